@@ -1,0 +1,77 @@
+#pragma once
+// Scene-wired events: calls written in a scene (target object, component, operation, fixed
+// argument) plus listeners added at run time. Args is empty, or one bool, vec2 or vec3.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/core/TypeInfo.h"
+
+namespace kw {
+
+struct WiredCall {
+    Ref<Object> target;
+    const TypeInfo* component = nullptr;
+    const MethodInfo* method = nullptr;
+    bool hasArg = false;  // a fixed argument from the file; otherwise the event's own value is passed
+    Value arg;
+};
+
+// Runs one wired call; a destroyed target or a missing component is skipped.
+void RunWiredCall(const WiredCall& call, const Value& eventValue);
+
+template <class... Args>
+class Event {
+    static_assert(sizeof...(Args) <= 1, "an event carries nothing or one value");
+
+public:
+    using Listener = std::function<void(Args...)>;
+
+    // Returns an id for RemoveListener.
+    int AddListener(Listener listener) {
+        listeners_.emplace_back(++lastId_, std::move(listener));
+        return lastId_;
+    }
+    void RemoveListener(int id) {
+        for (auto& l : listeners_)
+            if (l.first == id) l.second = nullptr;  // cleared, not erased: removal may happen mid-Invoke
+    }
+    void RemoveAllListeners() {
+        for (auto& l : listeners_) l.second = nullptr;
+    }
+    int listenerCount() const {
+        int n = 0;
+        for (auto& l : listeners_) n += l.second != nullptr;
+        return n;
+    }
+
+    void Invoke(Args... args) {
+        Value v = ToValue(args...);
+        for (const WiredCall& c : calls_) RunWiredCall(c, v);
+        ++depth_;
+        for (size_t i = 0; i < listeners_.size(); ++i)
+            if (listeners_[i].second) {
+                auto l = listeners_[i].second;  // a copy: the listener may remove itself
+                l(args...);
+            }
+        if (--depth_ == 0) std::erase_if(listeners_, [](const auto& l) { return !l.second; });
+    }
+
+    std::vector<WiredCall>& wiredCalls() { return calls_; }
+    const std::vector<WiredCall>& wiredCalls() const { return calls_; }
+
+private:
+    static Value ToValue() { return {}; }
+    template <class A>
+    static Value ToValue(const A& a) {
+        return Value(a);
+    }
+    std::vector<WiredCall> calls_;
+    std::vector<std::pair<int, Listener>> listeners_;
+    int lastId_ = 0;
+    int depth_ = 0;
+};
+
+}  // namespace kw

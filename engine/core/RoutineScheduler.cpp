@@ -1,0 +1,132 @@
+#include "engine/core/RoutineScheduler.h"
+
+#include <exception>
+#include <string>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+namespace kw {
+
+namespace {
+constexpr double kClockTolerance = 1e-9;
+
+void DestroyChain(Routine::Handle root) {
+    // Destroying the root destroys any nested child it is awaiting, which its frame owns.
+    if (root) root.destroy();
+}
+}  // namespace
+
+RoutineScheduler::~RoutineScheduler() {
+    for (auto& t : tasks_) DestroyChain(t->root);
+}
+
+RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    auto task = std::make_unique<RoutineTask>();
+    task->id = nextId_++;
+    task->owner = &owner;
+    task->root = task->current = h;
+    task->scheduler = this;
+    h.promise().task = task.get();
+    RoutineTask& t = *task;
+    tasks_.push_back(std::move(task));
+    ++owner.routineCount_;
+    Resume(t);
+    return {t.id};
+}
+
+void RoutineScheduler::Stop(RoutineHandle handle) {
+    for (auto& t : tasks_)
+        if (t->id == handle.id) t->stopped = true;
+}
+
+void RoutineScheduler::StopAll(Behaviour& owner) {
+    if (owner.routineCount_ == 0) return;
+    for (auto& t : tasks_)
+        if (t->owner == &owner) t->stopped = true;
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
+    for (auto& t : tasks_)
+        if (t->id == handle.id) return !t->stopped && !t->root.done();
+    return false;
+}
+
+void RoutineScheduler::Resume(RoutineTask& task) {
+    if (task.stopped || task.root.done()) return;
+    task.running = true;
+    ++running_;
+    task.current.resume();
+    --running_;
+    task.running = false;
+    if (task.root.done()) {
+        if (auto error = task.root.promise().error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                LogError("routine of " + task.owner->DisplayName() + " failed: " + e.what());
+            } catch (...) {
+                LogError("routine of " + task.owner->DisplayName() + " failed");
+            }
+        }
+        task.stopped = true;
+    }
+}
+
+template <class Due>
+void RoutineScheduler::ResumeWhere(Due due) {
+    ++serial_;
+    uint64_t phase = serial_;
+    // Routines started during this pass are appended and seen too; their waits began in this
+    // pass, so the due tests below leave them for a later one.
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        RoutineTask& t = *tasks_[i];
+        if (t.stopped || t.running) continue;
+        Wait& w = t.current.promise().wait;
+        if (due(w, phase)) Resume(t);
+    }
+    Collect();
+}
+
+void RoutineScheduler::ResumeFixedStep() {
+    ResumeWhere([](const Wait& w, uint64_t phase) { return w.kind == WaitKind::FixedStep && w.serial < phase; });
+}
+
+void RoutineScheduler::ResumeFrame() {
+    const Time& t = time_;
+    ResumeWhere([&t](Wait& w, uint64_t) {
+        if (w.frame >= t.frameCount()) return false;
+        switch (w.kind) {
+            case WaitKind::NextFrame: return true;
+            case WaitKind::Seconds: return t.frameTime() + kClockTolerance >= w.until;
+            case WaitKind::RealSeconds: return t.unscaledTime() + kClockTolerance >= w.until;
+            case WaitKind::Until: return !w.condition || w.condition();
+            default: return false;
+        }
+    });
+}
+
+void RoutineScheduler::ResumeEndOfFrame() {
+    ResumeWhere([](const Wait& w, uint64_t phase) { return w.kind == WaitKind::EndOfFrame && w.serial < phase; });
+}
+
+void RoutineScheduler::Collect() {
+    if (running_) return;
+    size_t kept = 0;
+    for (size_t i = 0; i < tasks_.size(); ++i) {
+        auto& t = tasks_[i];
+        if (t->stopped) {
+            --t->owner->routineCount_;
+            DestroyChain(t->root);
+            continue;
+        }
+        if (kept != i) tasks_[kept] = std::move(t);
+        ++kept;
+    }
+    tasks_.resize(kept);
+}
+
+}  // namespace kw
