@@ -1,0 +1,170 @@
+#include "engine/scene/Content.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/Layers.h"
+#include "engine/scene/Document.h"
+#include "engine/scene/TemplateAsset.h"
+
+namespace kw {
+
+namespace {
+const char* const kBuiltInTags[] = {"Untagged", "MainCamera", "Player", "Respawn", "Finish", "EditorOnly"};
+}
+
+Content::Content(std::filesystem::path root) : root_(std::move(root)) { ReadProject(); }
+
+Content::~Content() = default;
+
+std::optional<std::filesystem::path> Content::Resolve(std::string_view contentPath, std::string* why) const {
+    std::filesystem::path p(contentPath);
+    auto refuse = [&](const char* reason) -> std::optional<std::filesystem::path> {
+        if (why) *why = reason;
+        return std::nullopt;
+    };
+    if (contentPath.empty()) return refuse("the path is empty");
+    if (p.is_absolute() || p.has_root_name()) return refuse("content paths are relative to the content folder");
+    for (const auto& part : p)
+        if (part == "..") return refuse("content paths may not leave the content folder");
+    return root_ / p;
+}
+
+std::optional<Json> Content::ReadJson(const std::string& contentPath, ContentErrors& errors) const {
+    std::string why;
+    auto file = Resolve(contentPath, &why);
+    if (!file) {
+        errors.push_back({contentPath, "", "", why});
+        return std::nullopt;
+    }
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) {
+        errors.push_back({contentPath, "", "", "cannot open " + file->string()});
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    try {
+        return Json::parse(text.str());
+    } catch (const Json::parse_error& e) {
+        errors.push_back({contentPath, "", "", std::string("malformed JSON: ") + e.what()});
+        return std::nullopt;
+    }
+}
+
+void Content::ReadProject() {
+    std::error_code ec;
+    if (!std::filesystem::exists(root_ / "project.json", ec)) return;
+    auto json = ReadJson("project.json", projectErrors_);
+    if (!json) return;
+    auto fail = [&](std::string key, std::string message) {
+        projectErrors_.push_back({"project.json", "", std::move(key), std::move(message)});
+    };
+    if (!json->is_object()) return fail("", "expected an object with \"layers\" and \"tags\"");
+    for (auto it = json->begin(); it != json->end(); ++it) {
+        if (it.key() == "format") {
+            if (*it != "keyway-project/1") fail("format", "expected \"keyway-project/1\"");
+        } else if (it.key() == "layers") {
+            if (!it->is_object()) {
+                fail("layers", "expected an object of layer numbers to names");
+                continue;
+            }
+            for (auto l = it->begin(); l != it->end(); ++l) {
+                int index = -1;
+                try {
+                    size_t used = 0;
+                    index = std::stoi(l.key(), &used);
+                    if (used != l.key().size()) index = -1;
+                } catch (...) {
+                }
+                if (index < 0 || index >= Layers::kCount || !l->is_string())
+                    fail("layers." + l.key(), "expected a layer number 0 to 31 with a name");
+                else
+                    Layers::SetName(index, l->get<std::string>());
+            }
+        } else if (it.key() == "tags") {
+            if (!it->is_array()) {
+                fail("tags", "expected a list of tag names");
+                continue;
+            }
+            for (const Json& t : *it) {
+                if (t.is_string())
+                    tags_.insert(t.get<std::string>());
+                else
+                    fail("tags", "expected a tag name, got " + DescribeJsonType(t));
+            }
+        } else {
+            fail(it.key(), "unknown key");
+        }
+    }
+}
+
+bool Content::IsKnownTag(const std::string& tag) const {
+    if (tags_.empty()) return true;
+    for (const char* t : kBuiltInTags)
+        if (tag == t) return true;
+    return tags_.count(tag) > 0;
+}
+
+std::shared_ptr<const TemplateAsset> Content::LoadTemplate(const std::string& contentPath, ContentErrors& errors) {
+    if (auto it = templates_.find(contentPath); it != templates_.end()) return it->second;
+    if (templatesInProgress_.count(contentPath)) {
+        errors.push_back({contentPath, "", "template", "the template places a copy of itself"});
+        return nullptr;
+    }
+    templatesInProgress_.insert(contentPath);
+    size_t before = errors.size();
+    std::shared_ptr<TemplateAsset> asset;
+    if (auto json = ReadJson(contentPath, errors))
+        if (auto doc = ParseDocument(*json, contentPath, true, *this, errors); doc && errors.size() == before)
+            asset = std::make_shared<TemplateAsset>(contentPath, std::move(*doc), *this);
+    templatesInProgress_.erase(contentPath);
+    templates_[contentPath] = asset;  // a broken template is reported once and remembered as broken
+    return asset;
+}
+
+std::shared_ptr<const TemplateAsset> Content::LoadTemplateFor(const std::string& contentPath, ContentErrors& errors,
+                                                              const ContentError& where) {
+    size_t before = errors.size();
+    auto t = LoadTemplate(contentPath, errors);
+    if (t) return t;
+    // Errors about the template file as a whole belong to the place that names it.
+    bool placed = false;
+    for (size_t i = before; i < errors.size(); ++i) {
+        ContentError& e = errors[i];
+        if (e.file == contentPath && e.object.empty() && e.key.empty()) {
+            e = ContentError{where.file, where.object, where.key, "template " + contentPath + ": " + e.message};
+            placed = true;
+        }
+    }
+    if (!placed) {
+        ContentError e = where;
+        e.message = "template " + contentPath + (errors.size() == before ? " cannot be loaded" : " has errors");
+        errors.push_back(std::move(e));
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Content::LoadedTemplates() const {
+    std::vector<std::string> paths;
+    for (const auto& [path, t] : templates_)
+        if (t) paths.push_back(path);
+    return paths;
+}
+
+std::shared_ptr<const void> Content::LoadAsset(const std::string& contentPath, std::type_index kind,
+                                               const FieldReader::AssetLoad& load, std::string& error) {
+    auto key = std::make_pair(kind, contentPath);
+    if (auto it = assets_.find(key); it != assets_.end()) return it->second;
+    std::string file = contentPath;
+    if (!contentPath.starts_with("builtin:")) {
+        auto resolved = Resolve(contentPath, &error);
+        if (!resolved) return nullptr;
+        file = resolved->string();
+    }
+    auto asset = load(file, error);
+    if (asset) assets_[key] = asset;
+    return asset;
+}
+
+}  // namespace kw

@@ -1,0 +1,297 @@
+// Scene files, templates and scene management, on small content folders written per test.
+#include <gtest/gtest.h>
+
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+#include "engine/scene/SceneManager.h"
+#include "tests/support/TempContent.h"
+
+namespace kw {
+namespace {
+
+enum class Axis { X, Y, Z };
+KW_ENUM_NAMES(Axis, "X", "Y", "Z")
+
+std::vector<std::string> gLog;
+
+class Gadget : public Behaviour {
+public:
+    KW_COMPONENT(Gadget, Behaviour)
+    float speed = 1;
+    int count = 0;
+    std::string label;
+    Axis axis = Axis::X;
+    vec3 offset{0};
+    Color tint;
+    Ref<Object> other;
+    Ref<Transform> handle;
+    Ref<Gadget> partner;
+    std::vector<Ref<Gadget>> group;
+    std::vector<vec3> stops;
+    Template spawn;
+    Event<bool> changed;
+    bool lastFlag = false;
+
+    void Awake() override { gLog.push_back("Awake " + object().name()); }
+    void OnDestroy() override { gLog.push_back("OnDestroy " + object().name()); }
+    void Flag(bool v) { lastFlag = v; }
+    void Bump() { ++count; }
+
+    static void Reflect(TypeBuilder<Gadget>& t) {
+        t.Field("speed", &Gadget::speed)
+            .Field("count", &Gadget::count)
+            .Field("label", &Gadget::label)
+            .Field("axis", &Gadget::axis)
+            .Field("offset", &Gadget::offset)
+            .Field("tint", &Gadget::tint)
+            .Field("other", &Gadget::other)
+            .Field("handle", &Gadget::handle)
+            .Field("partner", &Gadget::partner)
+            .Field("group", &Gadget::group)
+            .Field("stops", &Gadget::stops)
+            .Field("spawn", &Gadget::spawn)
+            .Field("changed", &Gadget::changed)
+            .Method("Flag", &Gadget::Flag)
+            .Method("Bump", &Gadget::Bump);
+    }
+};
+
+class Marker : public Behaviour {
+public:
+    KW_COMPONENT(Marker, Behaviour)
+    void Bump() {}
+    static void Reflect(TypeBuilder<Marker>& t) { t.Method("Bump", &Marker::Bump); }
+};
+
+std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
+
+class SceneFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Registry::Get().Of<Gadget>();
+        Registry::Get().Of<Marker>();
+        gLog.clear();
+        files.Write("templates/lever.json", Scene(R"(
+            {"id": "root", "name": "Lever", "tag": "Untagged", "components": [
+                {"type": "Gadget", "speed": 2, "label": "template", "handle": "#root/Arm/Tip", "partner": "#root"}],
+             "children": [{"name": "Arm", "children": [{"name": "Tip", "position": [0, 1, 0]}]}]})"));
+        files.Write("builds/main.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
+        files.Write("scenes/a.json", Scene(R"({"id": "a", "name": "A", "components": [{"type": "Gadget"}]})"));
+        files.Write("scenes/b.json", Scene(R"({"id": "b", "name": "B", "components": [{"type": "Gadget"}]})"));
+    }
+    Object& Root(const std::string& name) {
+        Object* o = world.FindPath("/" + name);
+        EXPECT_NE(o, nullptr) << name;
+        return *o;
+    }
+    bool Load(const std::string& text, ContentErrors* errors = nullptr) {
+        files.Write("scenes/test.json", text);
+        return scenes.LoadScenePath("scenes/test.json", 7, errors);
+    }
+
+    test::TempContent files;
+    World world;
+    Content content{files.root()};
+    SceneManager scenes{world, content};
+};
+
+TEST_F(SceneFiles, FieldsOfEveryKindAndReferencesResolve) {
+    ASSERT_TRUE(Load(Scene(R"(
+        {"id": "g", "name": "G", "position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2],
+         "components": [{"type": "Gadget", "speed": 0.5, "count": 3, "label": "hi", "axis": "Z",
+                         "offset": [1, 0, 0], "tint": [1, 0, 0, 0.5], "other": "#h", "handle": "#h/Child",
+                         "partner": "#h", "group": ["#g", "#h"], "stops": [[0, 0, 0], [0, 1, 0]],
+                         "spawn": "templates/lever.json",
+                         "changed": [{"target": "#h", "method": "Flag"}, {"target": "#h", "method": "Bump"}]}]},
+        {"id": "h", "name": "H", "components": [{"type": "Gadget", "axis": 1}],
+         "children": [{"name": "Child"}]})")));
+    Gadget& g = *Root("G").GetComponent<Gadget>();
+    Gadget& h = *Root("H").GetComponent<Gadget>();
+    EXPECT_FLOAT_EQ(g.speed, 0.5f);
+    EXPECT_EQ(g.count, 3);
+    EXPECT_EQ(g.label, "hi");
+    EXPECT_EQ(g.axis, Axis::Z);
+    EXPECT_EQ(h.axis, Axis::Y);
+    EXPECT_EQ(g.tint, (Color{1, 0, 0, 0.5f}));
+    EXPECT_EQ(g.other.Get(), &h.object());
+    EXPECT_EQ(g.handle.Get(), h.transform().Find("Child"));
+    EXPECT_EQ(g.partner.Get(), &h);
+    ASSERT_EQ(g.group.size(), 2u);
+    EXPECT_EQ(g.group[0].Get(), &g);
+    EXPECT_EQ(g.stops[1], vec3(0, 1, 0));
+    EXPECT_EQ(g.spawn.path(), "templates/lever.json");
+    EXPECT_NEAR(g.transform().forward().x, 1.0f, 1e-5f);
+    EXPECT_EQ(g.transform().localScale(), vec3(2));
+
+    g.changed.Invoke(true);  // no fixed argument: the event's value is passed on
+    EXPECT_TRUE(h.lastFlag);
+    EXPECT_EQ(h.count, 1);
+    EXPECT_EQ(scenes.activeBuildIndex(), 7);
+}
+
+TEST_F(SceneFiles, TemplatePlacementOverridesRootAndKeepsItsOwnReferences) {
+    ASSERT_TRUE(Load(Scene(R"(
+        {"id": "l1", "template": "templates/lever.json", "position": [5, 0, 0],
+         "components": [{"type": "Gadget", "speed": 9}, {"type": "Marker"}],
+         "children": [{"name": "Extra"}]},
+        {"id": "user", "name": "User", "components": [{"type": "Gadget", "handle": "#l1/Arm/Tip", "partner": "#l1"}]})")));
+    Object& lever = Root("l1");  // the placement's id names the copy
+    auto* g = lever.GetComponent<Gadget>();
+    ASSERT_NE(g, nullptr);
+    std::vector<Gadget*> all;
+    lever.GetComponents(all);
+    EXPECT_EQ(all.size(), 1u) << "an override of an existing type adds no component";
+    EXPECT_NE(lever.GetComponent<Marker>(), nullptr);
+    EXPECT_FLOAT_EQ(g->speed, 9);
+    EXPECT_EQ(g->label, "template") << "fields not overridden keep the template's values";
+    EXPECT_EQ(g->partner.Get(), g) << "template references resolve inside the copy";
+    EXPECT_EQ(g->handle.Get(), lever.transform().Find("Arm/Tip"));
+    EXPECT_NE(lever.transform().Find("Extra"), nullptr);
+    EXPECT_EQ(lever.transform().position(), vec3(5, 0, 0));
+    Gadget& user = *Root("User").GetComponent<Gadget>();
+    EXPECT_EQ(user.handle.Get(), lever.transform().Find("Arm/Tip"));
+    EXPECT_EQ(user.partner.Get(), g);
+}
+
+TEST_F(SceneFiles, InstantiatedCopiesAreIndependentAndWake) {
+    ASSERT_TRUE(Load(Scene(R"({"id": "s", "name": "S", "components": [{"type": "Gadget", "spawn": "templates/lever.json"}]})")));
+    Gadget& s = *Root("S").GetComponent<Gadget>();
+    gLog.clear();
+    Object* a = world.Instantiate(s.spawn, vec3(1, 0, 0), Euler(0, 90, 0));
+    Object* b = world.Instantiate(s.spawn, &s.transform());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"Awake Lever", "Awake Lever"}));
+    EXPECT_EQ(a->GetComponent<Gadget>()->partner.Get(), a->GetComponent<Gadget>());
+    EXPECT_EQ(b->GetComponent<Gadget>()->partner.Get(), b->GetComponent<Gadget>());
+    EXPECT_EQ(a->transform().position(), vec3(1, 0, 0));
+    EXPECT_EQ(b->transform().parent(), &s.transform());
+    world.Destroy(*a);
+    world.FlushDestroys();
+    EXPECT_FALSE(b->GetComponent<Gadget>()->partner.Get() == nullptr);
+}
+
+struct BadScene {
+    const char* name;
+    const char* text;
+    const char* object;   // expected object path in the error
+    const char* key;      // expected key in the error
+    const char* message;  // a piece of the expected message
+};
+
+class SceneErrors : public SceneFiles, public ::testing::WithParamInterface<BadScene> {};
+
+TEST_P(SceneErrors, NameFileObjectAndKeyAndLeaveTheRunningSceneAlone) {
+    ContentErrors buildErrors;
+    ASSERT_TRUE(scenes.UseBuild("main", buildErrors));
+    ASSERT_TRUE(scenes.LoadScene(0));
+    const BadScene& c = GetParam();
+    ContentErrors errors;
+    EXPECT_FALSE(Load(c.text, &errors));
+    ASSERT_FALSE(errors.empty());
+    const ContentError& e = errors.front();
+    EXPECT_EQ(e.file, "scenes/test.json");
+    EXPECT_EQ(e.object, c.object);
+    EXPECT_EQ(e.key, c.key);
+    EXPECT_NE(e.message.find(c.message), std::string::npos) << e.ToString();
+    EXPECT_NE(world.FindPath("/A"), nullptr) << "the old scene must keep running";
+    EXPECT_EQ(scenes.activeBuildIndex(), 0);
+    EXPECT_EQ(world.scenes().size(), 2u) << "nothing of the broken scene is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneErrors,
+    ::testing::Values(
+        BadScene{"MalformedJson", R"({"objects": [)", "", "", "malformed JSON"},
+        BadScene{"UnknownTopKey", R"({"objects": [], "extra": 1})", "", "extra", "unknown key"},
+        BadScene{"WrongFormat", R"({"format": "other/2", "objects": []})", "", "format", "keyway-scene/1"},
+        BadScene{"UnknownObjectKey", R"({"objects": [{"name": "X", "colour": 1}]})", "/X", "colour", "unknown key"},
+        BadScene{"UnknownType", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})", "/X",
+                 "components[0].type", "unknown component type 'Nope'"},
+        BadScene{"UnknownField", R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Gadget", "sped": 1}]}]}]})",
+                 "/X/Y", "components[0].sped", "no field 'sped'"},
+        BadScene{"WrongValueType", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "speed": "fast"}]}]})",
+                 "/X", "components[0].speed", "expected a number, got a string"},
+        BadScene{"WrongEnum", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "axis": "W"}]}]})", "/X",
+                 "components[0].axis", "'W' is not one of X, Y, Z"},
+        BadScene{"UnresolvedReference", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "other": "#ghost"}]}]})",
+                 "/X", "components[0].other", "no object with id 'ghost'"},
+        BadScene{"MissingDescendant", R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "handle": "#x/Nope"}]}]})",
+                 "/x", "components[0].handle", "no descendant 'Nope'"},
+        BadScene{"ReferenceWithoutComponent", R"({"objects": [{"id": "x"}, {"id": "y", "components": [{"type": "Gadget", "partner": "#x"}]}]})",
+                 "/y", "components[0].partner", "has no Gadget"},
+        BadScene{"MissingTemplate", R"({"objects": [{"id": "x", "template": "templates/none.json"}]})", "/x",
+                 "template", "cannot open"},
+        BadScene{"PathOutsideContent", R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "spawn": "../secret.json"}]}]})",
+                 "/x", "components[0].spawn", "may not leave the content folder"},
+        BadScene{"DuplicateId", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "/x", "id", "used twice"},
+        BadScene{"AmbiguousEventMethod", R"({"objects": [{"id": "x", "components": [{"type": "Gadget"}, {"type": "Marker"}]},
+                 {"id": "y", "components": [{"type": "Gadget", "changed": [{"target": "#x", "method": "Bump"}]}]}]})",
+                 "/y", "components[0].changed", "name the one meant"},
+        BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFiles, LoadingEndsTheOldSceneFirstAndKeepsKeptObjects) {
+    ContentErrors errors;
+    ASSERT_TRUE(scenes.UseBuild("main", errors));
+    ASSERT_TRUE(scenes.LoadScene(0));
+    Object& keeper = world.CreateObject("Keeper");
+    keeper.AddComponent<Gadget>();
+    world.KeepAcrossLoads(keeper);
+    Object& child = world.CreateObject("Screen", &keeper.transform());
+    gLog.clear();
+    ASSERT_TRUE(scenes.LoadScene(1));
+    EXPECT_EQ(gLog, (std::vector<std::string>{"OnDestroy A", "Awake B"}));
+    EXPECT_EQ(scenes.activeBuildIndex(), 1);
+    EXPECT_NE(world.FindPath("/Keeper/Screen"), nullptr);
+    EXPECT_EQ(child.scene(), World::kKeptScene);
+    EXPECT_EQ(world.FindPath("/A"), nullptr);
+    EXPECT_FALSE(scenes.LoadScene(5));
+}
+
+TEST_F(SceneFiles, BackgroundLoadSwitchesInAtTheEndOfTheFrame) {
+    ContentErrors errors;
+    ASSERT_TRUE(scenes.UseBuild("main", errors));
+    ASSERT_TRUE(scenes.LoadScene(0));
+    SceneLoad load = scenes.LoadSceneAsync(1);
+    EXPECT_FALSE(load.isDone());
+    EXPECT_NE(world.FindPath("/A"), nullptr);
+    scenes.FinishLoads();
+    EXPECT_TRUE(load.isDone());
+    EXPECT_FALSE(load.failed());
+    EXPECT_EQ(scenes.activeBuildIndex(), 1);
+    SceneLoad bad = scenes.LoadSceneAsync(9);
+    scenes.FinishLoads();
+    EXPECT_TRUE(bad.isDone());
+    EXPECT_TRUE(bad.failed());
+    EXPECT_EQ(scenes.activeBuildIndex(), 1);
+}
+
+TEST_F(SceneFiles, CheckReportsEveryErrorOfABuild) {
+    EXPECT_TRUE(CheckBuild(content, "main").empty());
+    files.Write("scenes/b.json", Scene(R"({"name": "B", "components": [{"type": "Gadget", "speed": "x", "sped": 1}]})"));
+    files.Write("templates/broken.json", Scene(R"({"id": "t", "components": [{"type": "Gadget", "other": "#nobody"}]})"));
+    files.Write("scenes/a.json", Scene(R"({"name": "A", "components": [{"type": "Gadget", "spawn": "templates/broken.json"}]})"));
+    Content fresh(files.root());
+    ContentErrors errors = CheckBuild(fresh, "main");
+    std::string all = Describe(errors);
+    EXPECT_NE(all.find("templates/broken.json: object /t: key 'components[0].other'"), std::string::npos) << all;
+    EXPECT_NE(all.find("scenes/b.json: object /B: key 'components[0].sped'"), std::string::npos) << all;
+    EXPECT_NE(all.find("scenes/b.json: object /B: key 'components[0].speed'"), std::string::npos) << all;
+}
+
+TEST_F(SceneFiles, ProjectNamesLayersAndTags) {
+    files.Write("project.json", R"({"format": "keyway-project/1", "layers": {"8": "Player"}, "tags": ["Key", "hedef"]})");
+    Content project(files.root());
+    SceneManager withProject(world, project);
+    files.Write("scenes/p.json", Scene(R"({"name": "P", "layer": "Player", "tag": "hedef"})"));
+    ASSERT_TRUE(withProject.LoadScenePath("scenes/p.json"));
+    EXPECT_EQ(world.FindPath("/P")->layer(), 8);
+    files.Write("scenes/q.json", Scene(R"({"name": "Q", "tag": "hedfe"})"));
+    ContentErrors errors;
+    EXPECT_FALSE(withProject.LoadScenePath("scenes/q.json", -1, &errors));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors[0].key, "tag");
+}
+
+}  // namespace
+}  // namespace kw
