@@ -227,7 +227,7 @@ void World::SetLive(Behaviour& b, bool live) {
         if (!b.started_) {
             if (!b.startQueued_) {
                 b.startQueued_ = true;
-                pendingStarts_.push_back(&b);
+                pendingStarts_.emplace_back(&b);
             }
             return;
         }
@@ -285,7 +285,8 @@ void World::Dispatch(List list, const char* hook, F&& call) {
 
 void World::RunStarts() {
     starting_.swap(pendingStarts_);
-    for (Behaviour* b : starting_) {
+    for (const Ref<Behaviour>& entry : starting_) {
+        Behaviour* b = entry.Get();
         if (!b) continue;
         b->startQueued_ = false;
         if (!b->live_ || b->started_) continue;
@@ -338,8 +339,6 @@ void World::FlushDestroys() {
             if (it == list.end()) continue;
             std::unique_ptr<Component> doomed = std::move(*it);
             list.erase(it);
-            if (auto* b = dynamic_cast<Behaviour*>(c))
-                std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
             doomed->Retire();
         }
         std::vector<Object*> objects;
@@ -375,8 +374,6 @@ void World::Free(Object& o) {
     for (auto& c : o.components_) {
         if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
             routines_.StopAll(*b);
-            if (b->startQueued_)
-                std::replace(pendingStarts_.begin(), pendingStarts_.end(), b, static_cast<Behaviour*>(nullptr));
             SetLive(*b, false);
         }
         c->Retire();

@@ -148,7 +148,7 @@ private:
     int activeScene_ = 1;
     int nextScene_ = 2;
     DispatchList lists_[kListCount];
-    std::vector<Behaviour*> pendingStarts_, starting_;
+    std::vector<Ref<Behaviour>> pendingStarts_, starting_;  // checked: entries may die before their Start
     std::vector<Object*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<std::vector<Object*>> activationScratch_;
