@@ -14,7 +14,14 @@
 //   };
 //
 // Field types: bool, int, float, std::string, vec2/vec3/vec4, Color, enumerations named with
-// KW_ENUM_NAMES, Ref<T>, Template, Asset<T>, Event<...>, and std::vector of any of these.
+// KW_ENUM_NAMES, Ref<T>, Template, Asset<T>, Event<...>, plain records, and std::vector of any
+// of these. A record lists its own fields (a JSON object in files):
+//
+//   struct JointMotor {
+//       float targetVelocity = 0, force = 0;
+//       bool freeSpin = false;
+//       template <class V> void Fields(V& v) { v("targetVelocity", targetVelocity); v("force", force); v("freeSpin", freeSpin); }
+//   };
 #include <span>
 #include <string_view>
 #include <type_traits>
@@ -57,6 +64,12 @@ template <class T>
 struct FieldTraits;
 
 namespace detail {
+struct FieldProbe {
+    template <class F>
+    void operator()(const char*, F&) {}
+};
+template <class T>
+concept Record = std::is_class_v<T> && requires(T& t, FieldProbe& p) { t.Fields(p); };
 template <class T>
 concept HasEnumNames = std::is_enum_v<T> && requires(T* p) { EnumNames(p); };
 template <class T>
@@ -113,6 +126,7 @@ struct FieldTraits {
         else if constexpr (detail::IsAsset<T>::value) return FieldKind::Asset;
         else if constexpr (detail::IsEvent<T>::value) return FieldKind::Event;
         else if constexpr (detail::IsVector<T>::value) return FieldKind::List;
+        else if constexpr (detail::Record<T>) return FieldKind::Record;
         else static_assert(sizeof(T) == 0, "this field type cannot be stored in a scene");
     }
     static std::string Name() {
@@ -130,6 +144,7 @@ struct FieldTraits {
         else if constexpr (detail::IsAsset<T>::value) return std::string("asset ") + detail::IsAsset<T>::Target::kAssetName;
         else if constexpr (detail::IsEvent<T>::value) return "event";
         else if constexpr (detail::IsVector<T>::value) return "list of " + FieldTraits<typename detail::IsVector<T>::Element>::Name();
+        else if constexpr (detail::Record<T>) return "record";
     }
     template <class U>
     static std::string TargetName() {
@@ -226,6 +241,23 @@ bool ReadField(T& out, const Json& j, FieldReader& r) {
     } else if constexpr (detail::IsEvent<T>::value) {
         out.wiredCalls().clear();
         detail::ReadWiredCalls(j, detail::IsEvent<T>::arg, out.wiredCalls(), r);
+    } else if constexpr (detail::Record<T>) {
+        if (!j.is_object()) return wrong("an object of the record's fields");
+        bool ok = true;
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool known = false;
+            auto visit = [&](const char* name, auto& field) {
+                if (it.key() != name) return;
+                known = true;
+                ok = ReadField(field, *it, r) && ok;
+            };
+            out.Fields(visit);
+            if (!known) {
+                r.Fail("the record has no field '" + it.key() + "'");
+                ok = false;
+            }
+        }
+        return ok;
     } else if constexpr (detail::IsVector<T>::value) {
         if (!j.is_array()) return wrong("a list");
         out.clear();
@@ -255,6 +287,11 @@ Json WriteField(const T& v) {
         Json a = Json::array();
         for (const auto& e : v) a.push_back(WriteField(e));
         return a;
+    } else if constexpr (detail::Record<T>) {
+        Json o = Json::object();
+        auto visit = [&o](const char* name, const auto& field) { o[name] = WriteField(field); };
+        const_cast<T&>(v).Fields(visit);
+        return o;
     } else return v;
 }
 

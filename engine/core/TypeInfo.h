@@ -18,7 +18,7 @@ class Component;
 class Object;
 class Template;
 
-enum class FieldKind { Bool, Int, Float, String, Vector, Color, Enum, Reference, Template, Asset, Event, List };
+enum class FieldKind { Bool, Int, Float, String, Vector, Color, Enum, Reference, Template, Asset, Event, List, Record };
 
 // What a field reader needs from whoever feeds it values: a scene file, a template, or the runner.
 class FieldReader {

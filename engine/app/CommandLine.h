@@ -1,0 +1,39 @@
+#pragma once
+// The options of the keyway command.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace kw {
+
+struct RunOptions {
+    bool help = false;
+    bool headless = false;
+    bool check = false;
+    std::string build = "main";
+    std::optional<std::string> scenePath;
+    std::optional<int> sceneIndex;
+    double dt = 1.0 / 60.0;
+    std::optional<int64_t> frames;
+    std::optional<double> seconds;
+    std::optional<std::filesystem::path> settings;  // default: SettingsStore::DefaultFile()
+    std::optional<std::filesystem::path> input;
+    std::vector<std::string> traces;
+    std::optional<std::filesystem::path> traceOut;
+    int traceEvery = 1;
+    std::optional<std::filesystem::path> screenshot;
+    std::optional<double> screenshotAt;
+    uint64_t seed = 1;
+    std::optional<std::filesystem::path> content;  // default: the content folder beside the program
+};
+
+// Reads the arguments after the program's name. False with a message naming the option at fault.
+bool ParseCommandLine(std::span<const std::string> args, RunOptions& options, std::string& error);
+
+// The --help text.
+const char* UsageText();
+
+}  // namespace kw

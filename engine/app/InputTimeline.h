@@ -1,0 +1,79 @@
+#pragma once
+// A scripted input timeline: events at a real time ("at": seconds) or a frame ("frame": N), each
+// doing one thing: a key, an axis, a finger, a call of a registered operation, a field write, a
+// placement, or the end of the run.
+//
+// An event applies at the start of the first frame that reaches it, before any callback of that
+// frame: a frame event in frame N, a time event in the first frame whose real time (what
+// Time::unscaledTime() reads during that frame) is at or past its time. Events due in the same
+// frame apply in file order. A target missing at that moment is reported and the event skipped.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/app/Target.h"
+#include "engine/core/Value.h"
+#include "engine/input/InputState.h"
+
+namespace kw {
+
+class FrameLoop;
+class Object;
+class World;
+
+class InputTimeline {
+public:
+    // Reads a timeline file; false with every problem found, each naming the file and the event.
+    bool Load(const std::filesystem::path& file, std::vector<std::string>& errors);
+    // The same for JSON already parsed; name is what messages call it.
+    bool Read(const Json& json, const std::string& name, std::vector<std::string>& errors);
+
+    // Applies the events due now; the world's clock already shows the current frame.
+    void Apply(World& world, InputState& input, FrameLoop& loop);
+
+    size_t eventCount() const { return events_.size(); }
+    size_t pendingCount() const { return pending_.size(); }
+
+    // Moves an object for a "place" event; by default it sets the transform's world position.
+    // The physics module replaces it so a character capsule moves along.
+    std::function<void(Object&, vec3)> place;
+
+private:
+    enum class Action { Key, Axis, Touch, Call, Set, Place, Quit };
+    struct Event {
+        std::string where;  // "file: events[3]", for messages
+        bool byFrame = false;
+        int64_t frame = 0;
+        double at = 0;
+        Action action = Action::Quit;
+        std::string name;  // key or axis name, or the operation called
+        bool down = false;
+        float value = 0;
+        int touch = 0;
+        TouchPhase phase = TouchPhase::Began;
+        std::optional<vec2> pos;
+        std::optional<Target> target;  // call, set, place
+        Json arg;                      // call's argument, set's value
+        bool hasArg = false;
+        std::optional<Target> to;  // place onto a target, or onto point
+        vec3 point{0, 0, 0};
+    };
+
+    bool ReadEvent(const Json& e, Event& ev, std::vector<std::string>& errors);
+    void RunEvent(const Event& ev, World& world, InputState& input, FrameLoop& loop);
+    void RefreshNext();
+
+    std::vector<Event> events_;     // file order
+    std::vector<uint32_t> pending_;  // not yet applied, file order
+    int64_t nextFrame_ = std::numeric_limits<int64_t>::max();
+    double nextAt_ = std::numeric_limits<double>::infinity();
+};
+
+// True once a clock at `now` has reached `moment`, allowing for the rounding of summed frame times.
+bool ReachedTime(double now, double moment);
+
+}  // namespace kw

@@ -1,0 +1,211 @@
+#include "engine/app/Runner.h"
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+
+#include "engine/app/CommandLine.h"
+#include "engine/app/FrameLoop.h"
+#include "engine/app/InputTimeline.h"
+#include "engine/app/TraceWriter.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/scene/SceneManager.h"
+#include "platform/SettingsStore.h"
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsageHint = "run 'keyway --help' for the options";
+
+void LogAll(const ContentErrors& errors) {
+    for (const ContentError& e : errors) LogError(e.ToString());
+}
+
+int Check(Content& content, const RunOptions& o) {
+    ContentErrors errors = CheckBuild(content, o.build);
+    if (!errors.empty()) {
+        LogAll(errors);
+        LogError("check: build '" + o.build + "': " + std::to_string(errors.size()) +
+                 (errors.size() == 1 ? " error" : " errors"));
+        return 1;
+    }
+    World scratch;
+    SceneManager scenes(scratch, content);
+    scenes.UseBuild(o.build, errors);
+    LogInfo("check: build '" + o.build + "': " + std::to_string(scenes.sceneCount()) + " scenes and " +
+            std::to_string(content.LoadedTemplates().size()) + " templates, no errors");
+    return 0;
+}
+
+// Ends the loaded scenes while every service is still there, so OnDisable and OnDestroy of the
+// game's objects see the same world they played in.
+struct EndOfRun {
+    World& world;
+    ~EndOfRun() {
+        try {
+            std::vector<int> handles;
+            for (const SceneRecord& s : world.scenes())
+                if (s.handle != World::kKeptScene) handles.push_back(s.handle);
+            for (int h : handles) world.UnloadScene(h);
+        } catch (const std::exception& e) {
+            LogError(std::string("ending the run failed: ") + e.what());
+        }
+        world.SetService<FrameLoop>(nullptr);
+    }
+};
+
+int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut) {
+    TraceWriter trace;
+    trace.SetEvery(o.traceEvery);
+    for (const std::string& item : o.traces) {
+        std::string why;
+        if (!trace.Add(item, why)) {
+            LogError("--trace '" + item + "': " + why);
+            return 1;
+        }
+    }
+    InputTimeline timeline;
+    if (o.input) {
+        std::vector<std::string> errors;
+        if (!timeline.Load(*o.input, errors)) {
+            for (const std::string& e : errors) LogError(e);
+            return 1;
+        }
+    }
+    std::ofstream file;
+    std::ostream* out = &standardOut;
+    if (o.traceOut) {
+        file.open(*o.traceOut, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            LogError("--trace-out: cannot write '" + o.traceOut->string() + "'");
+            return 1;
+        }
+        out = &file;
+    }
+    if (!content.projectErrors().empty()) {
+        LogAll(content.projectErrors());
+        return 1;
+    }
+
+    SettingsStore store(o.settings ? *o.settings : SettingsStore::DefaultFile(),
+                        [](const std::string& line) { LogWarning(line); });
+    InputState input;
+    World world;
+    world.random().Seed(o.seed);
+    world.SetService<SettingsStore>(&store);
+    world.SetService<InputState>(&input);
+    SceneManager scenes(world, content);  // a service of the world from here on
+    FrameLoop loop(world, input, &scenes);
+    world.SetService<FrameLoop>(&loop);
+    EndOfRun end{world};
+
+    ContentErrors errors;
+    if (!scenes.UseBuild(o.build, errors)) {
+        LogAll(errors);
+        return 1;
+    }
+    bool loaded = false;
+    if (o.scenePath) {
+        const auto& paths = scenes.scenePaths();
+        auto it = std::find(paths.begin(), paths.end(), *o.scenePath);
+        loaded = scenes.LoadScenePath(*o.scenePath, it == paths.end() ? -1 : int(it - paths.begin()), &errors);
+    } else {
+        loaded = scenes.LoadScene(o.sceneIndex.value_or(0), &errors);
+    }
+    if (!loaded) {  // the scene manager has logged why
+        LogError("the start scene could not be loaded");
+        return 1;
+    }
+    trace.WarnUnknownTypes();
+    if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
+
+    const float dt = float(o.dt);
+    for (int64_t frame = 0;; ++frame) {
+        if (o.frames && frame >= *o.frames) break;
+        if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
+        loop.RunFrame(dt);
+        trace.WriteFrame(world, *out);
+        if (loop.quitRequested() || !*out) break;  // nobody reads traces that cannot be written
+    }
+    out->flush();
+    if (!*out) {
+        LogError(o.traceOut ? "--trace-out: writing '" + o.traceOut->string() + "' failed" : "writing traces failed");
+        return 1;
+    }
+    return 0;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out) {
+    RunOptions options;
+    std::string error;
+    std::span<const std::string> rest(args);
+    if (!rest.empty()) rest = rest.subspan(1);
+    if (!ParseCommandLine(rest, options, error)) {
+        LogError("keyway: " + error);
+        LogError(kUsageHint);
+        return 1;
+    }
+    if (options.help) {
+        out << UsageText();
+        out.flush();
+        return 0;
+    }
+    if (options.screenshot || options.screenshotAt) {
+        LogError(std::string("keyway: ") + (options.screenshot ? "--screenshot" : "--at") +
+                 ": screenshots need the renderer, not built yet");
+        return 1;
+    }
+    if (!options.check && !options.headless) {
+        LogError("keyway: no window system is built yet; run with --headless (or --check)");
+        LogError(kUsageHint);
+        return 1;
+    }
+    fs::path root = options.content ? *options.content : DefaultContentRoot(args.empty() ? "" : args[0]);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        LogError("keyway: the content folder '" + root.string() + "' does not exist" +
+                 (options.content ? "" : "; name one with --content FOLDER"));
+        return 1;
+    }
+    Content content(root);
+    if (options.check) return Check(content, options);
+    return RunHeadless(options, content, out);
+}
+
+}  // namespace
+
+fs::path DefaultContentRoot(const std::string& programName) {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec && !programName.empty()) program = fs::absolute(programName, ec);
+    if (!program.empty()) {
+        fs::path beside = program.parent_path() / "content";
+        if (fs::is_directory(beside, ec)) return beside;
+    }
+    return "content";
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out) {
+    try {
+        return Run(args, out);
+    } catch (const std::exception& e) {
+        LogError(std::string("keyway: ") + e.what());
+    } catch (...) {
+        LogError("keyway: stopped by an unknown failure");
+    }
+    return 1;
+}
+
+int RunMain(int argc, char** argv) {
+    // A reader that goes away (keyway ... | head) makes writes fail instead of killing the process,
+    // so the run ends with a message and status 1.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args(argv, argv + argc);
+    return RunCommand(args, std::cout);
+}
+
+}  // namespace kw

@@ -1,0 +1,8 @@
+// The keyway program: the runtime's command with the game's component types registered.
+#include "engine/app/Runner.h"
+#include "game/GameTypes.h"
+
+int main(int argc, char** argv) {
+    kw::RegisterGameTypes();
+    return kw::RunMain(argc, argv);
+}
