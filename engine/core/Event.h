@@ -50,13 +50,18 @@ public:
     void Invoke(Args... args) {
         Value v = ToValue(args...);
         for (const WiredCall& c : calls_) RunWiredCall(c, v);
-        ++depth_;
+        struct Depth {  // clears removed listeners once the outermost Invoke ends, also by an exception
+            Event& e;
+            explicit Depth(Event& ev) : e(ev) { ++e.depth_; }
+            ~Depth() {
+                if (--e.depth_ == 0) std::erase_if(e.listeners_, [](const auto& l) { return !l.second; });
+            }
+        } depth(*this);
         for (size_t i = 0; i < listeners_.size(); ++i)
             if (listeners_[i].second) {
                 auto l = listeners_[i].second;  // a copy: the listener may remove itself
                 l(args...);
             }
-        if (--depth_ == 0) std::erase_if(listeners_, [](const auto& l) { return !l.second; });
     }
 
     std::vector<WiredCall>& wiredCalls() { return calls_; }

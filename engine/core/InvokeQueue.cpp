@@ -34,7 +34,8 @@ void InvokeQueue::Run(const Time& time) {
     size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
         Entry& e = entries_[i];
-        if (e.done || e.frame >= time.frameCount() || time.frameTime() + 1e-9 < e.at) continue;
+        // The same microsecond of slack as timed routines: frame times add up with float rounding.
+        if (e.done || e.frame >= time.frameCount() || time.frameTime() + 1e-6 < e.at) continue;
         Behaviour* b = e.target.Get();
         if (!b) {
             e.done = true;

@@ -10,7 +10,9 @@
 namespace kw {
 
 namespace {
-constexpr double kClockTolerance = 1e-9;
+// The clocks add up float frame times (0.02f is a little under 0.02), so a wait of whole frames can
+// fall short of its end by some nanoseconds per frame; a microsecond of slack keeps it on its frame.
+constexpr double kClockTolerance = 1e-6;
 
 void DestroyChain(Routine::Handle root) {
     // Destroying the root destroys any nested child it is awaiting, which its frame owns.
@@ -40,13 +42,21 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
 
 void RoutineScheduler::Stop(RoutineHandle handle) {
     for (auto& t : tasks_)
-        if (t->id == handle.id) t->stopped = true;
+        if (t->id == handle.id) MarkStopped(*t);
 }
 
 void RoutineScheduler::StopAll(Behaviour& owner) {
     if (owner.routineCount_ == 0) return;
     for (auto& t : tasks_)
-        if (t->owner == &owner) t->stopped = true;
+        if (t->owner == &owner) MarkStopped(*t);
+}
+
+void RoutineScheduler::MarkStopped(RoutineTask& task) {
+    // The owner's count goes down now, while the owner surely lives: a stopped routine's frame may
+    // wait for Collect past its owner's end (an owner freed while a routine runs).
+    if (task.stopped) return;
+    task.stopped = true;
+    --task.owner->routineCount_;
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
@@ -62,7 +72,8 @@ void RoutineScheduler::Resume(RoutineTask& task) {
     task.current.resume();
     --running_;
     task.running = false;
-    if (task.root.done()) {
+    // A routine stopped while it ran (by itself, or with its owner) is not touched again.
+    if (task.root.done() && !task.stopped) {
         if (auto error = task.root.promise().error) {
             try {
                 std::rethrow_exception(error);
@@ -72,7 +83,7 @@ void RoutineScheduler::Resume(RoutineTask& task) {
                 LogError("routine of " + task.owner->DisplayName() + " failed");
             }
         }
-        task.stopped = true;
+        MarkStopped(task);
     }
 }
 
@@ -86,7 +97,18 @@ void RoutineScheduler::ResumeWhere(Due due) {
         RoutineTask& t = *tasks_[i];
         if (t.stopped || t.running) continue;
         Wait& w = t.current.promise().wait;
-        if (due(w, phase)) Resume(t);
+        bool isDue = false;
+        try {
+            isDue = due(w, phase);
+        } catch (const std::exception& e) {
+            // A wait condition is part of its routine: when it fails, the routine fails.
+            LogError("routine of " + t.owner->DisplayName() + " failed: " + e.what());
+            MarkStopped(t);
+        } catch (...) {
+            LogError("routine of " + t.owner->DisplayName() + " failed");
+            MarkStopped(t);
+        }
+        if (isDue) Resume(t);
     }
     Collect();
 }
@@ -119,7 +141,6 @@ void RoutineScheduler::Collect() {
     for (size_t i = 0; i < tasks_.size(); ++i) {
         auto& t = tasks_[i];
         if (t->stopped) {
-            --t->owner->routineCount_;
             DestroyChain(t->root);
             continue;
         }

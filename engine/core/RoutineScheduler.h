@@ -47,6 +47,7 @@ private:
     template <class Due>
     void ResumeWhere(Due due);
     void Resume(RoutineTask& task);
+    void MarkStopped(RoutineTask& task);
 
     const Time& time_;
     std::vector<std::unique_ptr<RoutineTask>> tasks_;

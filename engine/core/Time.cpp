@@ -10,7 +10,8 @@ int Time::BeginFrame(float realDelta) {
     ++frameCount_;
     unscaledDeltaTime_ = realDelta;
     unscaledTime_ += realDelta;
-    deltaTime_ = std::min(realDelta, kMaximumDeltaTime) * timeScale_;
+    // The cap is on scaled time, so a hitch at a fast time scale owes no more steps than at 1.
+    deltaTime_ = std::min(realDelta * timeScale_, kMaximumDeltaTime);
     time_ += deltaTime_;
     fixedBacklog_ += deltaTime_;
     // A tiny tolerance keeps 0.02 s steps from drifting a frame late through rounding.

@@ -22,8 +22,9 @@ std::optional<Value> ConvertValue(const Value& v, ArgKind to) {
     if (from == to) return v;
     if (to == ArgKind::Float && from == ArgKind::Int) return float(std::get<int>(v));
     if (to == ArgKind::Int && from == ArgKind::Float) {
+        // In range first: converting a float beyond int is undefined, not just wrong.
         float f = std::get<float>(v);
-        if (f == float(int(f))) return int(f);
+        if (f >= -2147483648.0f && f < 2147483648.0f && f == float(int(f))) return int(f);
     }
     if (to == ArgKind::Bool && from == ArgKind::Int) {
         int i = std::get<int>(v);
@@ -51,7 +52,10 @@ std::optional<Value> ValueFromJson(const Json& j, ArgKind kind) {
             return std::nullopt;
         case ArgKind::Int:
             if (j.is_number_integer() && j.get<int64_t>() == int(j.get<int64_t>())) return j.get<int>();
-            if (j.is_number_float() && j.get<double>() == double(int(j.get<double>()))) return int(j.get<double>());
+            if (j.is_number_float()) {
+                double d = j.get<double>();
+                if (d >= -2147483648.0 && d < 2147483648.0 && d == double(int(d))) return int(d);
+            }
             return std::nullopt;
         case ArgKind::Float:
             if (auto f = Number(j)) return *f;

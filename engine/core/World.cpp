@@ -14,10 +14,13 @@ World::World() {
 World::~World() {
     // Ending every object runs their OnDisable and OnDestroy, as a quit does.
     tearingDown_ = true;
+    // A root already destroying is already queued; queueing it again would free it twice.
     for (SceneRecord& s : scenes_)
-        for (Object* root : s.roots) MarkDestroying(*root);
-    for (SceneRecord& s : scenes_)
-        for (Object* root : s.roots) destroyQueue_.push_back(root);
+        for (Object* root : s.roots)
+            if (!root->destroying_) {
+                MarkDestroying(*root);
+                destroyQueue_.push_back(root);
+            }
     FlushDestroys();
 }
 
@@ -81,7 +84,7 @@ void World::MarkDestroying(Object& o) {
     o.destroying_ = true;
     for (auto& c : o.components_) {
         c->destroying_ = true;
-        if (auto* b = dynamic_cast<Behaviour*>(c.get())) SetLive(*b, false);
+        if (auto* b = dynamic_cast<Behaviour*>(c.get())) StopBehaviour(*b);
     }
     for (Transform* child : o.transform_.children_) MarkDestroying(child->object());
 }
@@ -99,8 +102,15 @@ void World::Destroy(Component& component) {
     }
     if (component.destroying_) return;
     component.destroying_ = true;
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) SetLive(*b, false);
+    if (auto* b = dynamic_cast<Behaviour*>(&component)) StopBehaviour(*b);
     componentDestroyQueue_.push_back(&component);
+}
+
+void World::StopBehaviour(Behaviour& b) {
+    // A destroyed behaviour gets nothing more of the frame: no callbacks, routines or delayed calls.
+    SetLive(b, false);
+    routines_.StopAll(b);
+    invokes_.Cancel(b);
 }
 
 Object* World::Instantiate(const Template& t, vec3 position, quat rotation, Transform* parent) {
@@ -197,11 +207,14 @@ void World::RefreshActive(Object& object) {
 
 void World::RefreshBehaviour(Behaviour& b) {
     Object& o = b.object();
-    if (o.activeInHierarchy_ && !b.awoken_ && !b.destroying_) {
+    // Read before Awake: a behaviour destroyed during its own Awake still gets its OnEnable (and so
+    // its OnDisable at the end of the frame); one destroyed before is not woken at all.
+    const bool destroying = b.destroying_;
+    if (o.activeInHierarchy_ && !b.awoken_ && !destroying) {
         b.awoken_ = true;
         if (b.Overrides(kHookAwake)) Guard(b, "Awake", [&] { b.Awake(); });
     }
-    bool want = o.activeInHierarchy_ && b.enabled_ && b.awoken_ && !b.destroying_;
+    bool want = o.activeInHierarchy_ && b.enabled_ && b.awoken_ && !destroying;
     if (want != b.onEnabled_) {
         b.onEnabled_ = want;
         SetLive(b, want);
@@ -271,8 +284,10 @@ template <class F>
 void World::Dispatch(List list, const char* hook, F&& call) {
     DispatchList& d = lists_[list];
     ++d.iterating;
-    // Behaviours enabled during the pass are appended and called in the same pass.
-    for (size_t i = 0; i < d.items.size(); ++i)
+    // Behaviours enabled during the pass are appended and wait for the next frame's pass, so a
+    // behaviour that toggles itself cannot keep a pass going for ever.
+    const size_t count = d.items.size();
+    for (size_t i = 0; i < count; ++i)
         if (Behaviour* b = d.items[i]) {
             try {
                 call(*b);
@@ -292,7 +307,8 @@ void World::RunStarts() {
         if (!b->live_ || b->started_) continue;
         b->started_ = true;
         if (b->Overrides(kHookStart)) Guard(*b, "Start", [&] { b->Start(); });
-        if (b->live_) {
+        // The entry is checked again: its Start may have unloaded its own scene.
+        if (entry && b->live_) {
             b->live_ = false;  // re-enter as live now that it has started
             SetLive(*b, true);
         }
@@ -360,17 +376,13 @@ void World::DeleteSubtree(Object& root) {
     routines_.Collect();
     // Callbacks above may have added children to the dying subtree; they die with it.
     RemoveRoot(root);
-    root.transform_.DetachFromParent();
     Free(root);
 }
 
 void World::Free(Object& o) {
-    while (!o.transform_.children_.empty()) {
-        Object& child = o.transform_.children_.back()->object();
-        o.transform_.children_.pop_back();
-        child.transform_.parent_ = nullptr;
-        Free(child);
-    }
+    // Each object leaves its parent only once its names are recorded, so that dead-reference
+    // messages give the path it had.
+    while (!o.transform_.children_.empty()) Free(o.transform_.children_.back()->object());
     for (auto& c : o.components_) {
         if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
             routines_.StopAll(*b);
@@ -381,6 +393,7 @@ void World::Free(Object& o) {
     routines_.Collect();
     o.transform_.Retire();
     o.Retire();
+    o.transform_.DetachFromParent();
     size_t i = o.ownerIndex_;
     std::unique_ptr<Object> doomed = std::move(owned_[i]);
     if (i + 1 != owned_.size()) {
@@ -402,10 +415,25 @@ void World::UnloadScene(int handle) {
     if (handle == kKeptScene) return;
     SceneRecord* s = sceneRecord(handle);
     if (!s) return;
-    std::vector<Object*> roots = s->roots;
-    for (Object* r : roots) Destroy(*r);
-    FlushDestroys();
+    // OnDestroy may create objects in the scene being unloaded; they end with it. A few passes
+    // settle any sane chain of such creations.
+    for (int pass = 0; pass < 8; ++pass) {
+        s = sceneRecord(handle);
+        if (!s || s->roots.empty()) break;
+        std::vector<Object*> roots = s->roots;
+        for (Object* r : roots) Destroy(*r);
+        FlushDestroys();
+    }
+    s = sceneRecord(handle);
+    if (s && !s->roots.empty()) {
+        LogError("unloading scene '" + s->path + "': objects kept creating objects while it ended; they are kept");
+        return;
+    }
     std::erase_if(scenes_, [handle](const SceneRecord& r) { return r.handle == handle; });
+    if (activeScene_ == handle) {
+        // New objects need a scene: the most recent one left, or a fresh empty one.
+        activeScene_ = scenes_.back().handle != kKeptScene ? scenes_.back().handle : CreateScene("", -1);
+    }
 }
 
 Object* World::FindWithTag(std::string_view tag) const {
@@ -424,7 +452,9 @@ Object* World::FindPath(std::string_view path) const {
         for (Object* root : s.roots) {
             if (root->destroying_ || !root->built_ || root->name() != first) continue;
             if (slash == std::string_view::npos) return root;
-            if (Transform* t = root->transform_.Find(path.substr(slash + 1))) return &t->object();
+            // Like the roots above, an object already destroyed is no longer found.
+            Transform* t = root->transform_.Find(path.substr(slash + 1));
+            if (t && t->object().built_ && !t->object().destroying_) return &t->object();
         }
     return nullptr;
 }

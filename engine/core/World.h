@@ -2,6 +2,7 @@
 // The world owns every object of the loaded scenes, runs their lifecycle and holds the clocks,
 // the routines, the delayed calls and the random draws. The frame loop (engine/app) calls its
 // phases in order; nothing else decides when callbacks run.
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -134,6 +135,7 @@ private:
     void DeleteSubtree(Object& root);
     void Free(Object& o);
     void MarkDestroying(Object& o);
+    void StopBehaviour(Behaviour& b);
     template <class F>
     void Guard(Component& c, const char* hook, F&& f);
     template <class F>
@@ -151,7 +153,9 @@ private:
     std::vector<Ref<Behaviour>> pendingStarts_, starting_;  // checked: entries may die before their Start
     std::vector<Object*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
-    std::vector<std::vector<Object*>> activationScratch_;
+    // One list per nesting depth of RefreshActive; a deque, so that a deeper call adding a list
+    // leaves the lists of the calls above it where they are.
+    std::deque<std::vector<Object*>> activationScratch_;
     int activationDepth_ = 0;
     bool tearingDown_ = false;
     std::unordered_map<std::type_index, void*> services_;
