@@ -1,0 +1,146 @@
+#include "engine/animation/AnimationFiles.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace kw::animation {
+
+std::string FileReader::Joined() const {
+    std::string s;
+    for (const std::string& e : errors_) s += (s.empty() ? "" : "\n") + e;
+    return s;
+}
+
+void FileReader::Fail(const std::string& key, const std::string& message) {
+    errors_.push_back(file_ + (key.empty() ? "" : ": key '" + key + "'") + ": " + message);
+}
+
+bool FileReader::IsObject(const Json& j, const std::string& key) {
+    if (j.is_object()) return true;
+    Fail(key, "expected an object, got " + DescribeJsonType(j));
+    return false;
+}
+
+bool FileReader::IsArray(const Json& j, const std::string& key) {
+    if (j.is_array()) return true;
+    Fail(key, "expected a list, got " + DescribeJsonType(j));
+    return false;
+}
+
+bool FileReader::OnlyKeys(const Json& object, const std::string& key, std::initializer_list<std::string_view> allowed) {
+    bool ok = true;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool known = false;
+        for (std::string_view a : allowed) known = known || it.key() == a;
+        if (!known) {
+            Fail(Key(key, it.key()), "unknown key");
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool FileReader::Number(const Json& j, const std::string& key, float& out) {
+    if (!j.is_number() || !std::isfinite(j.get<double>()) || std::abs(j.get<double>()) > 3.0e38) {
+        Fail(key, "expected a finite number, got " + DescribeJsonType(j));
+        return false;
+    }
+    out = j.get<float>();
+    return true;
+}
+
+bool FileReader::Integer(const Json& j, const std::string& key, int& out) {
+    if (!j.is_number_integer() || j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX) {
+        Fail(key, "expected a 32-bit integer, got " + DescribeJsonType(j));
+        return false;
+    }
+    out = j.get<int>();
+    return true;
+}
+
+bool FileReader::Bool(const Json& j, const std::string& key, bool& out) {
+    if (!j.is_boolean()) {
+        Fail(key, "expected true or false, got " + DescribeJsonType(j));
+        return false;
+    }
+    out = j.get<bool>();
+    return true;
+}
+
+bool FileReader::String(const Json& j, const std::string& key, std::string& out) {
+    if (!j.is_string()) {
+        Fail(key, "expected a string, got " + DescribeJsonType(j));
+        return false;
+    }
+    out = j.get<std::string>();
+    return true;
+}
+
+bool FileReader::Numbers(const Json& j, const std::string& key, float* out, size_t count) {
+    bool shaped = j.is_array() && j.size() == count;
+    for (size_t i = 0; shaped && i < count; ++i)
+        shaped = j[i].is_number() && std::isfinite(j[i].get<double>()) && std::abs(j[i].get<double>()) <= 3.0e38;
+    if (!shaped) {
+        Fail(key, "expected an array of " + std::to_string(count) + " finite numbers, got " + DescribeJsonType(j));
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) out[i] = j[i].get<float>();
+    return true;
+}
+
+std::string Key(const std::string& parent, std::string_view child) {
+    return parent.empty() ? std::string(child) : parent + "." + std::string(child);
+}
+
+std::string Index(const std::string& parent, size_t index) { return parent + "[" + std::to_string(index) + "]"; }
+
+std::string DisplayName(const std::filesystem::path& file) {
+    std::vector<std::string> parts;
+    for (const auto& p : file) parts.push_back(p.string());
+    for (size_t i = parts.size(); i-- > 0;)
+        if (parts[i] == "animators" && i + 1 < parts.size()) {
+            std::string s;
+            for (size_t k = i; k < parts.size(); ++k) s += (k > i ? "/" : "") + parts[k];
+            return s;
+        }
+    return file.generic_string();
+}
+
+std::optional<std::filesystem::path> ResolveRelative(const std::filesystem::path& fromFile, const std::string& relative,
+                                                     std::string& why) {
+    if (relative.empty()) {
+        why = "the path is empty";
+        return std::nullopt;
+    }
+    std::filesystem::path rel(relative);
+    if (rel.is_absolute() || relative.front() == '/' || relative.find('\\') != std::string::npos ||
+        relative.find(':') != std::string::npos) {
+        why = "'" + relative + "' must be a path relative to this file's folder, with forward slashes";
+        return std::nullopt;
+    }
+    for (const auto& part : rel)
+        if (part == "..") {
+            why = "'" + relative + "' may not leave this file's folder (no \"..\")";
+            return std::nullopt;
+        }
+    return fromFile.parent_path() / rel;
+}
+
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = displayName + ": cannot read the file";
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    Json j = Json::parse(text.str(), nullptr, false);
+    if (j.is_discarded()) {
+        error = displayName + ": not valid JSON";
+        return std::nullopt;
+    }
+    return j;
+}
+
+}  // namespace kw::animation
