@@ -1,64 +1,205 @@
 #include "engine/input/InputState.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kw {
 
+namespace {
+
+struct AxisDefinition {
+    const char* name;
+    const char* negative[3];
+    const char* positive[3];
+    float sensitivity, gravity;
+    int mouse;
+};
+
+constexpr AxisDefinition kAxisDefinitions[] = {
+    {"Horizontal", {"A", "LeftArrow", "Gamepad DpadLeft"}, {"D", "RightArrow", "Gamepad DpadRight"},
+     InputState::kMoveAxisSensitivity, InputState::kMoveAxisGravity, -1},
+    {"Vertical", {"S", "DownArrow", "Gamepad DpadDown"}, {"W", "UpArrow", "Gamepad DpadUp"},
+     InputState::kMoveAxisSensitivity, InputState::kMoveAxisGravity, -1},
+    {"Jump", {}, {"Space", "Gamepad A"}, InputState::kButtonAxisSpeed, InputState::kButtonAxisSpeed, -1},
+    {"Fire1", {}, {"LeftControl", "Mouse0", "Gamepad X"}, InputState::kButtonAxisSpeed, InputState::kButtonAxisSpeed, -1},
+    {"Fire2", {}, {"LeftAlt", "Mouse1", "Gamepad B"}, InputState::kButtonAxisSpeed, InputState::kButtonAxisSpeed, -1},
+    {"Mouse X", {}, {}, 0, 0, 0},
+    {"Mouse Y", {}, {}, 0, 0, 1},
+    {"Mouse ScrollWheel", {}, {}, 0, 0, 2},
+};
+
+constexpr const char* kMouseKeys[] = {"Mouse0", "Mouse1", "Mouse2"};
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+const Touch kNoTouch{-1, TouchPhase::Ended, {0, 0}, {0, 0}};
+
+}  // namespace
+
 InputState::InputState() {
-    keys_.reserve(16);
-    axes_.reserve(8);
+    keys_.reserve(64);
+    axes_.reserve(16);
     touches_.reserve(10);
+    for (const char* m : kMouseKeys) KeyIndex(m);
+    for (const AxisDefinition& d : kAxisDefinitions) {
+        Axis a;
+        a.name = d.name;
+        for (int i = 0; i < 3; ++i) {
+            if (d.negative[i]) a.negative[i] = KeyIndex(d.negative[i]);
+            if (d.positive[i]) a.positive[i] = KeyIndex(d.positive[i]);
+        }
+        a.sensitivity = d.sensitivity;
+        a.gravity = d.gravity;
+        a.mouse = d.mouse;
+        axes_.push_back(std::move(a));
+    }
 }
 
 void InputState::BeginFrame() {
-    for (Key& k : keys_) k.pressed = k.released = false;
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended; });
+    for (Key& k : keys_) {
+        k.pressed = k.released = false;
+        k.wasDown = k.down;
+    }
+    for (Axis& a : axes_) a.previous = a.value;
+    std::erase_if(touches_, [this](const Touch& t) {
+        if (t.phase != TouchPhase::Ended) return false;
+        if (t.id == primaryTouch_) primaryTouch_ = -1;
+        return true;
+    });
     for (Touch& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = vec2(0, 0);
     }
+    mouseDelta_ = vec2(0, 0);
+    mouseScroll_ = vec2(0, 0);
 }
 
-InputState::Key& InputState::KeyNamed(std::string_view name) {
-    for (Key& k : keys_)
-        if (k.name == name) return k;
+int InputState::KeyIndex(std::string_view name) {
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (SameName(keys_[i].name, name)) return int(i);
     keys_.push_back(Key{std::string(name)});
-    return keys_.back();
+    return int(keys_.size() - 1);
 }
 
 const InputState::Key* InputState::FindKey(std::string_view name) const {
     for (const Key& k : keys_)
-        if (k.name == name) return &k;
+        if (SameName(k.name, name)) return &k;
+    return nullptr;
+}
+
+const InputState::Axis* InputState::FindAxis(std::string_view name) const {
+    for (const Axis& a : axes_)
+        if (a.name == name) return &a;
     return nullptr;
 }
 
 void InputState::SetKey(std::string_view name, bool down) {
-    Key& k = KeyNamed(name);
+    if (name.empty()) return;
+    Key& k = keys_[size_t(KeyIndex(name))];
     if (k.down == down) return;
     k.down = down;
     (down ? k.pressed : k.released) = true;
 }
 
 void InputState::SetAxis(std::string_view name, float value) {
+    value = Finite(value);
     for (Axis& a : axes_)
         if (a.name == name) {
             a.value = value;
             return;
         }
-    axes_.push_back(Axis{std::string(name), value});
+    Axis a;
+    a.name = std::string(name);
+    a.value = value;
+    axes_.push_back(std::move(a));
 }
 
 void InputState::SetTouch(int id, TouchPhase phase, vec2 position) {
+    if (id < 0) return;  // negative pointer ids belong to the mouse
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+        const Touch* t = FindTouch(id);
+        position = t ? t->position : vec2(0, 0);
+    }
     auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.id == id; });
     if (it == touches_.end()) {
         // A finger that was never seen going down starts now, whatever the event says.
         touches_.push_back(Touch{id, phase == TouchPhase::Ended ? TouchPhase::Ended : TouchPhase::Began, position});
+        if (primaryTouch_ < 0) primaryTouch_ = id;
         return;
     }
     it->deltaPosition += position - it->position;
     it->position = position;
     // A finger that went down this frame and moves in the same frame still reads Began.
     if (!(phase == TouchPhase::Moved && it->phase == TouchPhase::Began)) it->phase = phase;
+}
+
+void InputState::SetMousePosition(vec2 position) {
+    if (std::isfinite(position.x) && std::isfinite(position.y)) mousePosition_ = position;
+}
+
+void InputState::AddMouseMotion(vec2 delta) { mouseDelta_ += vec2(Finite(delta.x), Finite(delta.y)); }
+
+void InputState::AddMouseScroll(vec2 delta) { mouseScroll_ += vec2(Finite(delta.x), Finite(delta.y)); }
+
+void InputState::SetMouseButton(int button, bool down) {
+    if (button >= 0 && button < 3) SetKey(kMouseKeys[button], down);
+}
+
+void InputState::ReleaseAll() {
+    for (Key& k : keys_)
+        if (k.down) {
+            k.down = false;
+            k.released = true;
+        }
+    for (Touch& t : touches_) t.phase = TouchPhase::Ended;
+}
+
+float InputState::KeysValue(const Axis& a) const {
+    float v = 0;
+    for (int i : a.positive)
+        if (i >= 0 && keys_[size_t(i)].down) {
+            v += 1;
+            break;
+        }
+    for (int i : a.negative)
+        if (i >= 0 && keys_[size_t(i)].down) {
+            v -= 1;
+            break;
+        }
+    return v;
+}
+
+float InputState::AnalogValue(const Axis& a) const {
+    float v = a.value;
+    if (a.mouse == 0) v += mouseDelta_.x * kMouseAxisScale;
+    if (a.mouse == 1) v += mouseDelta_.y * kMouseAxisScale;
+    if (a.mouse == 2) v += mouseScroll_.y * kMouseAxisScale;
+    return v;
+}
+
+void InputState::AdvanceAxes(float dt) {
+    if (!std::isfinite(dt) || dt < 0) dt = 0;
+    for (Axis& a : axes_) {
+        if (a.sensitivity <= 0) continue;
+        float target = KeysValue(a);
+        if (target != 0) {
+            if (a.smoothed != 0 && (target > 0) != (a.smoothed > 0)) a.smoothed = 0;  // snap through zero
+            a.smoothed = MoveTowards(a.smoothed, target, a.sensitivity * dt);
+        } else {
+            a.smoothed = MoveTowards(a.smoothed, 0.0f, a.gravity * dt);
+        }
+    }
 }
 
 bool InputState::GetKey(std::string_view name) const {
@@ -76,17 +217,89 @@ bool InputState::GetKeyUp(std::string_view name) const {
     return k && k->released;
 }
 
-float InputState::GetAxisRaw(std::string_view name) const {
-    for (const Axis& a : axes_)
-        if (a.name == name) return a.value;
-    return 0;
-}
-
 bool InputState::AnyKey() const {
     return std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.down; });
 }
 
+bool InputState::AnyKeyDown() const {
+    return std::any_of(keys_.begin(), keys_.end(), [](const Key& k) { return k.pressed; });
+}
+
+float InputState::GetAxisRaw(std::string_view name) const {
+    const Axis* a = FindAxis(name);
+    if (!a) return 0;
+    float keys = KeysValue(*a), analog = AnalogValue(*a);
+    return keys != 0 && std::abs(keys) >= std::abs(analog) ? keys : analog;
+}
+
+float InputState::GetAxis(std::string_view name) const {
+    const Axis* a = FindAxis(name);
+    if (!a) return 0;
+    float analog = AnalogValue(*a);
+    return a->smoothed != 0 && std::abs(a->smoothed) >= std::abs(analog) ? a->smoothed : analog;
+}
+
+bool InputState::AxisHeld(const Axis& a, bool before) const {
+    if ((before ? a.previous : a.value) != 0) return true;
+    for (const auto* list : {&a.negative, &a.positive})
+        for (int i : *list)
+            if (i >= 0 && (before ? keys_[size_t(i)].wasDown : keys_[size_t(i)].down)) return true;
+    return false;
+}
+
+bool InputState::AxisPressed(const Axis& a) const {
+    for (const auto* list : {&a.negative, &a.positive})
+        for (int i : *list)
+            if (i >= 0 && keys_[size_t(i)].pressed) return true;
+    return false;
+}
+
+bool InputState::GetButton(std::string_view name) const {
+    const Axis* a = FindAxis(name);
+    return a && AxisHeld(*a, false);
+}
+
+// A press and release within one frame reads as both down and up in that frame.
+bool InputState::GetButtonDown(std::string_view name) const {
+    const Axis* a = FindAxis(name);
+    return a && !AxisHeld(*a, true) && (AxisHeld(*a, false) || AxisPressed(*a));
+}
+
+bool InputState::GetButtonUp(std::string_view name) const {
+    const Axis* a = FindAxis(name);
+    if (!a) return false;
+    bool now = AxisHeld(*a, false);
+    return AxisHeld(*a, true) ? !now : (AxisPressed(*a) && !now);
+}
+
+bool InputState::GetMouseButton(int button) const {
+    return button >= 0 && button < 3 && keys_[size_t(button)].down;
+}
+
+bool InputState::GetMouseButtonDown(int button) const {
+    return button >= 0 && button < 3 && keys_[size_t(button)].pressed;
+}
+
+bool InputState::GetMouseButtonUp(int button) const {
+    return button >= 0 && button < 3 && keys_[size_t(button)].released;
+}
+
+bool InputState::Reported(const Touch& t) const { return multiTouch_ || t.id == primaryTouch_; }
+
+int InputState::touchCount() const {
+    if (multiTouch_) return int(touches_.size());
+    return FindTouch(primaryTouch_) ? 1 : 0;
+}
+
+const Touch& InputState::GetTouch(int index) const {
+    if (index < 0) return kNoTouch;
+    for (const Touch& t : touches_)
+        if (Reported(t) && index-- == 0) return t;
+    return kNoTouch;
+}
+
 const Touch* InputState::FindTouch(int id) const {
+    if (id < 0) return nullptr;
     for (const Touch& t : touches_)
         if (t.id == id) return &t;
     return nullptr;

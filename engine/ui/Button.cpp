@@ -1,0 +1,15 @@
+#include "engine/ui/Button.h"
+
+namespace kw {
+
+void Button::Reflect(TypeBuilder<Button>& t) { t.Field("onClick", &Button::onClick).Method("Press", &Button::Press); }
+
+void Button::Press() {
+    if (IsInteractable()) onClick.Invoke();
+}
+
+void Button::OnPointerClick(const PointerEvent& event) {
+    if (event.button == PointerButton::Left) Press();
+}
+
+}  // namespace kw

@@ -1,0 +1,87 @@
+#include "engine/ui/Camera.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/core/World.h"
+
+namespace kw {
+
+namespace {
+
+// Enabled cameras, in the order they were enabled; checked references, so a camera that ends
+// without its OnDisable (a world torn down) is never touched again.
+std::vector<Ref<Camera>>& EnabledCameras() {
+    static std::vector<Ref<Camera>> cameras;
+    return cameras;
+}
+
+vec2 SafeScreen(vec2 s) {
+    return vec2(s.x >= 1 && std::isfinite(s.x) ? s.x : 1.0f, s.y >= 1 && std::isfinite(s.y) ? s.y : 1.0f);
+}
+
+}  // namespace
+
+void Camera::Reflect(TypeBuilder<Camera>& t) {
+    t.Field("fieldOfView", &Camera::fieldOfView)
+        .Field("nearClipPlane", &Camera::nearClipPlane)
+        .Field("farClipPlane", &Camera::farClipPlane)
+        .Field("orthographic", &Camera::orthographic)
+        .Field("orthographicSize", &Camera::orthographicSize);
+}
+
+void Camera::OnEnable() {
+    auto& list = EnabledCameras();
+    std::erase_if(list, [](const Ref<Camera>& c) { return !c; });
+    list.push_back(this);
+}
+
+void Camera::OnDisable() {
+    std::erase_if(EnabledCameras(), [this](const Ref<Camera>& c) { return !c || c.Get() == this; });
+}
+
+Camera* Camera::Main(const World& world) {
+    for (const Ref<Camera>& r : EnabledCameras()) {
+        Camera* c = r.Get();
+        if (c && &c->world() == &world && c->isActiveAndEnabled() && c->object().CompareTag("MainCamera")) return c;
+    }
+    return nullptr;
+}
+
+Ray Camera::ScreenPointToRay(vec2 screenPoint, vec2 screenSize) const {
+    vec2 s = SafeScreen(screenSize);
+    vec2 ndc = screenPoint / s * 2.0f - vec2(1.0f);
+    float aspect = s.x / s.y;
+    const Transform& t = transform();
+    quat r = t.rotation();
+    Ray ray;
+    if (orthographic) {
+        ray.direction = r * kForward;
+        ray.origin = t.position() + r * vec3(ndc.x * orthographicSize * aspect, ndc.y * orthographicSize, nearClipPlane);
+        return ray;
+    }
+    float halfHeight = std::tan(Radians(std::clamp(fieldOfView, 0.01f, 179.0f)) * 0.5f);
+    vec3 local(ndc.x * halfHeight * aspect, ndc.y * halfHeight, 1.0f);
+    ray.direction = glm::normalize(r * local);
+    ray.origin = t.position() + r * (local * nearClipPlane);
+    return ray;
+}
+
+vec3 Camera::WorldToScreenPoint(vec3 worldPoint, vec2 screenSize) const {
+    vec2 s = SafeScreen(screenSize);
+    float aspect = s.x / s.y;
+    const Transform& t = transform();
+    vec3 local = glm::inverse(t.rotation()) * (worldPoint - t.position());
+    vec2 ndc;
+    if (orthographic) {
+        ndc = vec2(local.x / (orthographicSize * aspect), local.y / orthographicSize);
+    } else {
+        float halfHeight = std::tan(Radians(std::clamp(fieldOfView, 0.01f, 179.0f)) * 0.5f);
+        float depth = std::abs(local.z) > 1e-9f ? local.z : 1e-9f;
+        ndc = vec2(local.x / (depth * halfHeight * aspect), local.y / (depth * halfHeight));
+    }
+    vec2 screen = (ndc + vec2(1.0f)) * 0.5f * s;
+    return vec3(screen, local.z);
+}
+
+}  // namespace kw

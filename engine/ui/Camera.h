@@ -1,0 +1,39 @@
+#pragma once
+// A viewpoint into the world: the projection the event system needs to turn a screen point into a
+// ray (for pointer presses on 3D colliders and on world-space canvases). It looks along its
+// transform's +Z with +Y up; the screen's origin is its lower-left corner.
+//
+// The main camera is the first enabled camera on an active object tagged "MainCamera".
+#include "engine/core/Reflect.h"
+
+namespace kw {
+
+struct Ray {
+    vec3 origin{0, 0, 0};
+    vec3 direction{0, 0, 1};  // unit length
+};
+
+class Camera : public Behaviour {
+public:
+    KW_COMPONENT(Camera, Behaviour)
+    static void Reflect(TypeBuilder<Camera>& t);
+
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    bool orthographic = false;
+    float orthographicSize = 5;  // half the view's height, world units
+
+    static Camera* Main(const World& world);
+
+    // The ray from the near plane through a screen point, for a screen of screenSize pixels.
+    Ray ScreenPointToRay(vec2 screenPoint, vec2 screenSize) const;
+    // A world point's screen position (pixels, origin bottom-left) and, in z, its distance in front
+    // of the camera (negative behind it).
+    vec3 WorldToScreenPoint(vec3 worldPoint, vec2 screenSize) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace kw
