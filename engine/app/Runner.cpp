@@ -5,12 +5,15 @@
 #include <iostream>
 
 #include "engine/app/CommandLine.h"
+#include "engine/app/EngineModules.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/app/InputTimeline.h"
 #include "engine/app/TraceWriter.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
+#include "engine/physics/CharacterCapsule.h"
 #include "engine/scene/SceneManager.h"
 #include "platform/SettingsStore.h"
 
@@ -101,7 +104,21 @@ int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut
     SceneManager scenes(world, content);  // a service of the world from here on
     FrameLoop loop(world, input, &scenes);
     world.SetService<FrameLoop>(&loop);
+    if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
+    EngineModules modules(world, loop, content, true);
     EndOfRun end{world};
+    trace.mixerParameter = [&modules](std::string_view name) -> std::optional<float> {
+        float value;
+        if (const AudioMixer* m = modules.audio().mixer(); m && m->GetFloat(name, value)) return value;
+        return std::nullopt;
+    };
+    // A placed character capsule moves with its object instead of sweeping there.
+    timeline.place = [](Object& o, vec3 p) {
+        if (auto* capsule = o.GetComponent<CharacterCapsule>())
+            capsule->Teleport(p);
+        else
+            o.transform().SetPosition(p);
+    };
 
     ContentErrors errors;
     if (!scenes.UseBuild(o.build, errors)) {
@@ -121,7 +138,6 @@ int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut
         return 1;
     }
     trace.WarnUnknownTypes();
-    if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
 
     const float dt = float(o.dt);
     for (int64_t frame = 0;; ++frame) {
@@ -171,6 +187,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
                  (options.content ? "" : "; name one with --content FOLDER"));
         return 1;
     }
+    RegisterEngineTypes();
     Content content(root);
     if (options.check) return Check(content, options);
     return RunHeadless(options, content, out);

@@ -1,6 +1,7 @@
 #include "engine/core/TypeInfo.h"
 
 #include "engine/core/Component.h"
+#include "engine/core/Log.h"
 
 namespace kw {
 
@@ -45,7 +46,11 @@ std::vector<const TypeInfo*> Registry::All() const {
 
 TypeInfo& Registry::Add(std::unique_ptr<TypeInfo> info) {
     TypeInfo& t = *info;
-    byName_[t.name] = &t;
+    // Scene files name types; two types under one name would make files mean the wrong one.
+    if (auto it = byName_.find(t.name); it != byName_.end() && it->second->cppType != t.cppType)
+        LogError("two component types are named " + t.name + "; scene files name the first one");
+    else
+        byName_[t.name] = &t;
     byType_[t.cppType] = &t;
     types_.push_back(std::move(info));
     return t;

@@ -56,11 +56,11 @@ public:
     }
 };
 
-class Marker : public Behaviour {
+class SceneMarker : public Behaviour {
 public:
-    KW_COMPONENT(Marker, Behaviour)
+    KW_COMPONENT(SceneMarker, Behaviour)
     void Bump() {}
-    static void Reflect(TypeBuilder<Marker>& t) { t.Method("Bump", &Marker::Bump); }
+    static void Reflect(TypeBuilder<SceneMarker>& t) { t.Method("Bump", &SceneMarker::Bump); }
 };
 
 std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
@@ -69,7 +69,7 @@ class SceneFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         Registry::Get().Of<Gadget>();
-        Registry::Get().Of<Marker>();
+        Registry::Get().Of<SceneMarker>();
         gLog.clear();
         files.Write("templates/lever.json", Scene(R"(
             {"id": "root", "name": "Lever", "tag": "Untagged", "components": [
@@ -132,7 +132,7 @@ TEST_F(SceneFiles, FieldsOfEveryKindAndReferencesResolve) {
 TEST_F(SceneFiles, TemplatePlacementOverridesRootAndKeepsItsOwnReferences) {
     ASSERT_TRUE(Load(Scene(R"(
         {"id": "l1", "template": "templates/lever.json", "position": [5, 0, 0],
-         "components": [{"type": "Gadget", "speed": 9}, {"type": "Marker"}],
+         "components": [{"type": "Gadget", "speed": 9}, {"type": "SceneMarker"}],
          "children": [{"name": "Extra"}]},
         {"id": "user", "name": "User", "components": [{"type": "Gadget", "handle": "#l1/Arm/Tip", "partner": "#l1"}]})")));
     Object& lever = Root("l1");  // the placement's id names the copy
@@ -141,7 +141,7 @@ TEST_F(SceneFiles, TemplatePlacementOverridesRootAndKeepsItsOwnReferences) {
     std::vector<Gadget*> all;
     lever.GetComponents(all);
     EXPECT_EQ(all.size(), 1u) << "an override of an existing type adds no component";
-    EXPECT_NE(lever.GetComponent<Marker>(), nullptr);
+    EXPECT_NE(lever.GetComponent<SceneMarker>(), nullptr);
     EXPECT_FLOAT_EQ(g->speed, 9);
     EXPECT_EQ(g->label, "template") << "fields not overridden keep the template's values";
     EXPECT_EQ(g->partner.Get(), g) << "template references resolve inside the copy";
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"PathOutsideContent", R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "spawn": "../secret.json"}]}]})",
                  "/x", "components[0].spawn", "may not leave the content folder"},
         BadScene{"DuplicateId", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "/x", "id", "used twice"},
-        BadScene{"AmbiguousEventMethod", R"({"objects": [{"id": "x", "components": [{"type": "Gadget"}, {"type": "Marker"}]},
+        BadScene{"AmbiguousEventMethod", R"({"objects": [{"id": "x", "components": [{"type": "Gadget"}, {"type": "SceneMarker"}]},
                  {"id": "y", "components": [{"type": "Gadget", "changed": [{"target": "#x", "method": "Bump"}]}]}]})",
                  "/y", "components[0].changed", "name the one meant"},
         BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"}),

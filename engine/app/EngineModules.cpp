@@ -1,0 +1,54 @@
+#include "engine/app/EngineModules.h"
+
+#include <filesystem>
+
+#include "engine/app/FrameLoop.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/physics/Joints.h"
+#include "engine/scene/Content.h"
+#include "engine/ui/UiTypes.h"
+
+namespace kw {
+
+void RegisterEngineTypes() {
+    RegisterPhysicsTypes();
+    RegisterJointTypes();
+    RegisterAnimationTypes();
+    RegisterAudioTypes();
+    RegisterUiTypes();
+}
+
+namespace {
+constexpr const char* kMixerFile = "audio/main.mixer.json";
+}
+
+EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bool headless, InputSource* source)
+    : input_(loop.input(), source),
+      physics_(world),
+      events_(world, loop.input()),
+      animation_(world),
+      audio_(world, headless ? AudioBackendKind::Silent : AudioBackendKind::Auto) {
+    RegisterEngineTypes();
+    loop.inputHooks.push_back([this, &world] {
+        input_.Update(world.time().unscaledDeltaTime());
+        events_.ProcessPointers();
+    });
+    loop.fixedStepHooks.push_back([this] { physics_.FixedStep(); });
+    loop.animatorHooks.push_back([this] { animation_.Advance(); });
+    loop.renderHooks.push_back([this] { audio_.Update(); });
+
+    std::error_code ec;
+    if (auto file = content.Resolve(kMixerFile); file && std::filesystem::exists(*file, ec)) {
+        std::string error;
+        if (auto mixer = AudioMixer::LoadAsset(file->string(), error))
+            audio_.SetMixer(std::move(mixer));
+        else
+            LogError(std::string(kMixerFile) + ": " + error);
+    }
+}
+
+EngineModules::~EngineModules() = default;
+
+}  // namespace kw

@@ -1,0 +1,44 @@
+#pragma once
+// The engine modules of one run, made once at start-up in dependency order and wired into the frame
+// loop: input smoothing and pointer events after the frame's input events (so a source of events,
+// such as a timeline, is hooked in before these are made), physics at the fixed step, animators
+// after Update, audio after LateUpdate. They end in the reverse order, before the world they serve.
+#include <memory>
+
+#include "engine/animation/AnimationSystem.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/EventSystem.h"
+
+namespace kw {
+
+class Content;
+class FrameLoop;
+class World;
+
+// Registers the component types of every engine module, so scene files can name them.
+void RegisterEngineTypes();
+
+class EngineModules {
+public:
+    // headless: silent audio. The mixer comes from content/audio/main.mixer.json when it exists.
+    // source: platform events (null when a timeline or nothing feeds the input state).
+    EngineModules(World& world, FrameLoop& loop, Content& content, bool headless, InputSource* source = nullptr);
+    ~EngineModules();
+
+    PhysicsWorld& physics() { return physics_; }
+    AnimationSystem& animation() { return animation_; }
+    AudioSystem& audio() { return audio_; }
+    InputSystem& input() { return input_; }
+    EventSystem& events() { return events_; }
+
+private:
+    InputSystem input_;
+    PhysicsWorld physics_;
+    EventSystem events_;
+    AnimationSystem animation_;
+    AudioSystem audio_;
+};
+
+}  // namespace kw

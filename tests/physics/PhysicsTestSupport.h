@@ -1,0 +1,91 @@
+#pragma once
+// A world with physics, driven through the real frame loop one fixed step per frame, plus small
+// builders for the shapes tests need and a behaviour that records physics callbacks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/app/FrameLoop.h"
+#include "engine/core/Reflect.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/physics/CharacterCapsule.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "tests/core/FrameHelper.h"
+
+namespace kw::test {
+
+// Records the trigger and collision callbacks its object receives, as "enter Name" / "exit Name"
+// / "hit Name", and keeps the last collision.
+class EventLog : public Behaviour {
+public:
+    KW_COMPONENT(EventLog, Behaviour)
+    std::vector<std::string> events;
+    Collision last;
+    int collisions = 0;
+
+    void OnTriggerEnter(Collider& other) override { events.push_back("enter " + other.object().name()); }
+    void OnTriggerExit(Collider& other) override { events.push_back("exit " + other.object().name()); }
+    void OnCollisionEnter(const Collision& c) override {
+        events.push_back("hit " + c.collider->object().name());
+        last = c;
+        ++collisions;
+    }
+    int Count(const std::string& e) const { return int(std::count(events.begin(), events.end(), e)); }
+};
+
+struct PhysicsScene {
+    LogCapture log;  // first, so that what the world logs while ending is captured too
+    World world;
+    InputState input;
+    PhysicsWorld physics{world};
+    FrameLoop loop{world, input, nullptr};
+
+    PhysicsScene() { loop.fixedStepHooks.push_back([this] { physics.FixedStep(); }); }
+
+    // Frames of one fixed step each.
+    void Steps(int n) {
+        for (int i = 0; i < n; ++i) loop.RunFrame(Time::kFixedStep);
+    }
+
+    Object& Box(const std::string& name, vec3 position, vec3 size, Transform* parent = nullptr) {
+        Object& o = world.CreateObject(name, parent);
+        o.transform().SetPosition(position);
+        o.AddComponent<BoxCollider>().size = size;
+        return o;
+    }
+    // A static floor whose top is at y = top.
+    Object& Floor(float top = 0) { return Box("Floor", vec3(0, top - 0.5f, 0), vec3(200, 1, 200)); }
+    Object& Trigger(const std::string& name, vec3 position, vec3 size) {
+        Object& o = Box(name, position, size);
+        o.GetComponent<BoxCollider>()->isTrigger = true;
+        return o;
+    }
+    Rigidbody& DynamicBox(const std::string& name, vec3 position, vec3 size = vec3(1), float mass = 1) {
+        Object& o = Box(name, position, size);
+        Rigidbody& r = o.AddComponent<Rigidbody>();
+        r.mass = mass;
+        return r;
+    }
+    Rigidbody& Ball(const std::string& name, vec3 position, float radius = 0.5f) {
+        Object& o = world.CreateObject(name);
+        o.transform().SetPosition(position);
+        o.AddComponent<SphereCollider>().radius = radius;
+        return o.AddComponent<Rigidbody>();
+    }
+    // A character capsule standing with its feet (the object's position) at feet.
+    CharacterCapsule& Character(const std::string& name, vec3 feet, float radius = 0.5f, float height = 2) {
+        Object& o = world.CreateObject(name);
+        o.transform().SetPosition(feet);
+        CharacterCapsule& c = o.AddComponent<CharacterCapsule>();
+        c.radius = radius;
+        c.height = height;
+        c.center = vec3(0, height * 0.5f, 0);
+        return c;
+    }
+};
+
+}  // namespace kw::test
