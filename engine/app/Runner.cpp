@@ -13,7 +13,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
-#include "engine/physics/CharacterCapsule.h"
 #include "engine/scene/SceneManager.h"
 #include "platform/SettingsStore.h"
 
@@ -113,12 +112,7 @@ int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut
         return std::nullopt;
     };
     // A placed character capsule moves with its object instead of sweeping there.
-    timeline.place = [](Object& o, vec3 p) {
-        if (auto* capsule = o.GetComponent<CharacterCapsule>())
-            capsule->Teleport(p);
-        else
-            o.transform().SetPosition(p);
-    };
+    timeline.place = PlaceObject;
 
     ContentErrors errors;
     if (!scenes.UseBuild(o.build, errors)) {
