@@ -17,14 +17,6 @@ bool IsIdentity(const btTransform& t) {
     return t.getOrigin().length2() < 1e-12f && std::abs(std::abs(t.getRotation().w()) - 1.0f) < 1e-7f;
 }
 
-uint32_t HooksOfObject(const Object& o) {
-    uint32_t h = 0;
-    for (const auto& c : o.components()) h |= c->type().hooks;
-    return h;
-}
-
-constexpr uint32_t kEventHooks = kHookOnTriggerEnter | kHookOnTriggerExit | kHookOnCollisionEnter;
-
 }  // namespace
 
 // ---------------------------------------------------------------- colliders

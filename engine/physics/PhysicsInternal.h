@@ -290,4 +290,13 @@ btTransform ToBt(vec3 p, quat r);
 bool Finite(vec3 v);
 bool Finite(quat q);
 
+// The event hooks any behaviour on an object overrides: physics records contacts only for these.
+inline uint32_t HooksOfObject(const Object& o) {
+    uint32_t h = 0;
+    for (const auto& c : o.components()) h |= c->type().hooks;
+    return h;
+}
+
+inline constexpr uint32_t kEventHooks = kHookOnTriggerEnter | kHookOnTriggerExit | kHookOnCollisionEnter;
+
 }  // namespace kw

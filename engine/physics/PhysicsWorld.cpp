@@ -35,14 +35,6 @@ bool SamePose(const btTransform& a, const btTransform& b) {
            std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
-uint32_t HooksOfObject(const Object& o) {
-    uint32_t h = 0;
-    for (const auto& c : o.components()) h |= c->type().hooks;
-    return h;
-}
-
-constexpr uint32_t kEventHooks = kHookOnTriggerEnter | kHookOnTriggerExit | kHookOnCollisionEnter;
-
 }  // namespace
 
 // ---------------------------------------------------------------- pair filter
