@@ -175,7 +175,7 @@ std::shared_ptr<AnimationClip> ReadClip(const Json& j, const std::string& key, b
 
 std::shared_ptr<const AnimationClip> AnimationClip::LoadAsset(const std::string& file, std::string& error) {
     std::string name = animation::DisplayName(file);
-    auto j = animation::ReadJsonFile(file, name, error);
+    auto j = ReadJsonFile(file, name, error);
     if (!j) return nullptr;
     animation::FileReader r(name);
     auto clip = animation::ReadClip(*j, "", true, r);

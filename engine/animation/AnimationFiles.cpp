@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/animation/AnimationFiles.h"
 
 #include <cmath>
@@ -125,22 +126,6 @@ std::optional<std::filesystem::path> ResolveRelative(const std::filesystem::path
             return std::nullopt;
         }
     return fromFile.parent_path() / rel;
-}
-
-std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = displayName + ": cannot read the file";
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
-    if (j.is_discarded()) {
-        error = displayName + ": not valid JSON";
-        return std::nullopt;
-    }
-    return j;
 }
 
 }  // namespace kw::animation

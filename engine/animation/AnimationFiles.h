@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Files.h"
 #include "engine/core/Value.h"
 
 namespace kw {
@@ -63,9 +64,6 @@ std::string DisplayName(const std::filesystem::path& file);
 // no "..", not absolute. nullopt with the reason in why.
 std::optional<std::filesystem::path> ResolveRelative(const std::filesystem::path& fromFile, const std::string& relative,
                                                      std::string& why);
-
-// The parsed file; nullopt with the reason (naming the file) in error.
-std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, std::string& error);
 
 // A clip's JSON at key (an entry of a controller's "clips", or a whole clip file when ownFile);
 // nullptr after reporting through r.

@@ -186,7 +186,7 @@ public:
             return nullptr;
         }
         std::string name = animation::DisplayName(*file);
-        auto j = animation::ReadJsonFile(*file, name, why);
+        auto j = ReadJsonFile(*file, name, why);
         if (!j) {
             r.Fail(key, "cannot load clip '" + path + "': " + why);
             return nullptr;
@@ -591,7 +591,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::LoadAsset(const st
         ~Leave() { --depth; }
     } leave;
 
-    auto j = animation::ReadJsonFile(file, name, error);
+    auto j = ReadJsonFile(file, name, error);
     if (!j) return nullptr;
     FileReader r(name);
     std::shared_ptr<const AnimatorController> result;

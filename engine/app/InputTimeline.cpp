@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/app/InputTimeline.h"
 
 #include <algorithm>
@@ -96,22 +97,13 @@ private:
 
 bool InputTimeline::Load(const std::filesystem::path& file, std::vector<std::string>& errors) {
     std::string name = file.string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(name + ": cannot be read");
+    std::string error;
+    auto json = ReadJsonFile(file, name, error);
+    if (!json) {
+        errors.push_back(error);
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Json json;
-    try {
-        json = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        if (size_t p = what.find("] "); what.starts_with("[json") && p != std::string::npos) what.erase(0, p + 2);
-        errors.push_back(name + ": not valid JSON: " + what);
-        return false;
-    }
-    return Read(json, name, errors);
+    return Read(*json, name, errors);
 }
 
 bool InputTimeline::Read(const Json& json, const std::string& name, std::vector<std::string>& errors) {

@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/audio/AudioClip.h"
 
 #include <algorithm>
@@ -308,18 +309,9 @@ std::shared_ptr<const AudioClip> AudioClip::LoadAsset(const std::string& file, s
         error = "no built-in sound named \"" + name + "\" (there is beep)";
         return nullptr;
     }
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-    if (!in.is_open() || !in) {
-        error = "cannot read " + file;
-        return nullptr;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + file;
-        return nullptr;
-    }
+    auto text = ReadFile(file, file, error);
+    if (!text) return nullptr;
+    std::vector<uint8_t> bytes(text->begin(), text->end());
     return Decode(bytes, file, std::filesystem::path(file).stem().string(), error);
 }
 

@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/audio/AudioMixer.h"
 
 #include <algorithm>
@@ -245,20 +246,9 @@ std::shared_ptr<const AudioMixer> AudioMixer::LoadAsset(const std::string& file,
     if (auto it = gCache.find(key); it != gCache.end())
         if (auto alive = it->second.lock()) return alive;
 
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
-    if (!in.is_open() || !in) {
-        error = "cannot read " + file;
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
-    if (j.is_discarded()) {
-        error = file + " is not valid JSON";
-        return nullptr;
-    }
+    auto parsed = ReadJsonFile(file, file, error);
+    if (!parsed) return nullptr;
+    const Json& j = *parsed;
     auto mixer = FromJson(j, file, error);
     if (!mixer) return nullptr;
     std::erase_if(gCache, [](const auto& entry) { return entry.second.expired(); });

@@ -1,3 +1,4 @@
+#include "engine/core/Files.h"
 #include "engine/core/Mesh.h"
 
 #include <cmath>
@@ -212,18 +213,9 @@ std::shared_ptr<const Mesh> Mesh::LoadAsset(const std::string& file, std::string
         error = "no built-in mesh named \"" + name + "\" (there are cube, plane and sphere)";
         return nullptr;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file;
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    Json j = Json::parse(text.str(), nullptr, false);
-    if (j.is_discarded()) {
-        error = file + " is not valid JSON";
-        return nullptr;
-    }
+    auto parsed = ReadJsonFile(file, file, error);
+    if (!parsed) return nullptr;
+    const Json& j = *parsed;
     auto mesh = std::make_shared<Mesh>();
     if (!ParseMesh(j, *mesh, error)) {
         error = file + ": " + error;

@@ -221,7 +221,7 @@ TEST_F(TimelineRun, AMalformedTimelineStopsTheRunNamingFileEventAndKey) {
 
     RunResult missing = box.Run({"--headless", "--frames", "1", "--input", (box.dir() / "none.json").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_TRUE(Contains(missing.log, "none.json: cannot be read")) << missing.log;
+    EXPECT_TRUE(Contains(missing.log, "none.json: cannot read the file")) << missing.log;
 }
 
 }  // namespace
