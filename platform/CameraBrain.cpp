@@ -1,0 +1,105 @@
+#include "platform/CameraBrain.h"
+
+#include "engine/core/World.h"
+#include "engine/ui/Camera.h"
+
+namespace kw {
+namespace {
+
+std::vector<Ref<CameraBrain>>& BrainList() {
+    static std::vector<Ref<CameraBrain>> brains;
+    return brains;
+}
+
+}  // namespace
+
+void CameraBrain::Reflect(TypeBuilder<CameraBrain>& t) {
+    t.Field("blendTime", &CameraBrain::blendTime).Field("blendStyle", &CameraBrain::blendStyle);
+}
+
+float CameraBrain::BlendWeight(CameraBlendStyle style, float t) {
+    t = Clamp01(t);
+    switch (style) {
+        case CameraBlendStyle::EaseInOut: return t * t * (3 - 2 * t);
+        case CameraBlendStyle::Linear: return t;
+        case CameraBlendStyle::Cut: return 1;
+    }
+    return 1;
+}
+
+void CameraBrain::UpdateCamera(float dt) {
+    VirtualCamera::EnabledRigs(world(), rigs_);
+    VirtualCamera* best = nullptr;
+    for (VirtualCamera* rig : rigs_) {
+        rig->UpdatePose(dt);
+        if (!best || rig->priority >= best->priority) best = rig;  // later enabled wins ties
+    }
+
+    Transform& t = transform();
+    Camera* camera = object().GetComponent<Camera>();
+    if (best != active_.Get()) {
+        active_ = best;
+        if (best) {
+            blending_ = hadRig_ && blendStyle != CameraBlendStyle::Cut && blendTime > 0;
+            blendElapsed_ = 0;
+            blendFrom_ = {t.position(), t.rotation(), camera ? camera->fieldOfView : best->fieldOfView};
+            hadRig_ = true;
+        }
+    } else if (blending_) {
+        blendElapsed_ += dt;
+    }
+    if (!best) {
+        blending_ = false;
+        return;
+    }
+
+    CameraPose pose = best->pose();
+    if (blending_) {
+        if (blendElapsed_ >= blendTime) {
+            blending_ = false;
+        } else {
+            float w = BlendWeight(blendStyle, blendElapsed_ / blendTime);
+            pose.position = glm::mix(blendFrom_.position, pose.position, w);
+            pose.rotation = Slerp(blendFrom_.rotation, pose.rotation, w);
+            pose.fieldOfView = Lerp(blendFrom_.fieldOfView, pose.fieldOfView, w);
+        }
+    }
+    t.SetPositionAndRotation(pose.position, pose.rotation);
+    if (camera) camera->fieldOfView = pose.fieldOfView;
+}
+
+void CameraBrain::LateUpdate() {
+    if (!world().service<CameraRigDriver>()) UpdateCamera(world().time().deltaTime());
+}
+
+void CameraBrain::OnEnable() {
+    auto& list = BrainList();
+    std::erase_if(list, [this](const Ref<CameraBrain>& b) { return !b || b.Get() == this; });
+    list.push_back(this);
+}
+
+void CameraBrain::OnDisable() {
+    std::erase_if(BrainList(), [this](const Ref<CameraBrain>& b) { return !b || b.Get() == this; });
+}
+
+void CameraBrain::LiveBrains(const World& world, std::vector<CameraBrain*>& out) {
+    out.clear();
+    for (const Ref<CameraBrain>& r : BrainList()) {
+        CameraBrain* b = r.Get();
+        if (b && &b->world() == &world && b->isActiveAndEnabled()) out.push_back(b);
+    }
+}
+
+CameraRigDriver::CameraRigDriver(World& world) : world_(world) { world_.SetService<CameraRigDriver>(this); }
+
+CameraRigDriver::~CameraRigDriver() {
+    if (world_.service<CameraRigDriver>() == this) world_.SetService<CameraRigDriver>(nullptr);
+}
+
+void CameraRigDriver::Update() {
+    CameraBrain::LiveBrains(world_, brains_);
+    float dt = world_.time().deltaTime();
+    for (CameraBrain* b : brains_) b->UpdateCamera(dt);
+}
+
+}  // namespace kw
