@@ -1,9 +1,13 @@
 #include "game/GameTypes.h"
 
 #include "game/demo/Metronome.h"
+#include "platform/VirtualCamera.h"
 
 namespace kw {
 
-void RegisterGameTypes() { Registry::Get().Of<Metronome>(); }
+void RegisterGameTypes() {
+    RegisterCameraRigTypes();  // the platform's components that game scenes use
+    Registry::Get().Of<Metronome>();
+}
 
 }  // namespace kw
