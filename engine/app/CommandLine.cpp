@@ -145,6 +145,15 @@ const std::vector<OptionDef>& Options() {
              return ParseInteger<uint64_t>(v, 0, o.seed, error);
          }},
         {"--content", "FOLDER", Path(&RunOptions::content)},
+        {"--adverts", "MODE",
+         [](RunOptions& o, const std::string& v, std::string& error) {
+             if (v != "ready" && v != "none" && v != "skip") {
+                 error = "expected ready, none or skip, got '" + v + "'";
+                 return false;
+             }
+             o.adverts = v;
+             return true;
+         }},
     };
     return options;
 }
@@ -225,6 +234,8 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
   --at SECONDS            when to take the screenshot
   --seed N                seed of every random draw (default: 1)
   --content FOLDER        the content folder (default: the content folder beside the program)
+  --adverts MODE          scripted adverts: ready (every advert ready, rewarded ones completed),
+                          none (never ready) or skip (rewarded ones skipped); default: house adverts
   --check                 load every scene and template of the build and report every error
   --help                  this text
 

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/scene/SceneManager.h"
+#include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
 
 namespace kw {
@@ -105,6 +106,7 @@ int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut
     world.SetService<FrameLoop>(&loop);
     if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
     EngineModules modules(world, loop, content, true);
+    Adverts adverts(world, o.adverts ? MakeScriptedAdverts(*o.adverts) : nullptr);
     EndOfRun end{world};
     trace.mixerParameter = [&modules](std::string_view name) -> std::optional<float> {
         float value;

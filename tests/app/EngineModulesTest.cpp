@@ -29,3 +29,49 @@ TEST(RunnerModules, PhysicsStepsPlaceMovesCapsulesAndMixerTraces) {
 
 }  // namespace
 }  // namespace kw::apptest
+
+#include "platform/Adverts.h"
+
+namespace kw::apptest {
+namespace {
+
+// Asks for a rewarded advert at its start and keeps what came of it.
+class AdvertWatcher : public Behaviour {
+public:
+    KW_COMPONENT(AdvertWatcher, Behaviour)
+    bool shown = false;
+    int completed = 0, skipped = 0;
+    void Start() override {
+        Adverts* a = Adverts::Of(world());
+        a->onRewardedCompleted.AddListener([this](const std::string&, const std::string&) { ++completed; });
+        a->onRewardedSkipped.AddListener([this](const std::string&, const std::string&) { ++skipped; });
+        shown = a->ShowRewarded("test");
+    }
+    static void Reflect(TypeBuilder<AdvertWatcher>& t) {
+        t.Field("shown", &AdvertWatcher::shown).Field("completed", &AdvertWatcher::completed).Field("skipped", &AdvertWatcher::skipped);
+    }
+};
+
+TEST(RunnerModules, ScriptedAdvertsDecideReadinessAndOutcome) {
+    Registry::Get().Of<AdvertWatcher>();
+    Sandbox box;
+    box.Scene("scenes/a.json", R"({"name": "W", "components": [{"type": "AdvertWatcher"}]})");
+    box.Scene("scenes/b.json", "");
+    struct Case {
+        const char* mode;
+        bool shown;
+        int completed, skipped;
+    } cases[] = {{"ready", true, 1, 0}, {"skip", true, 0, 1}, {"none", false, 0, 0}};
+    for (const Case& c : cases) {
+        RunResult r = box.Run({"--headless", "--frames", "5", "--adverts", c.mode, "--trace", "AdvertWatcher.shown",
+                               "--trace", "AdvertWatcher.completed", "--trace", "AdvertWatcher.skipped", "--trace-every", "5"});
+        ASSERT_EQ(r.status, 0) << c.mode << ": " << r.log;
+        auto v = nlohmann::json::parse(Lines(r.out).back())["values"];
+        EXPECT_EQ(v["AdvertWatcher.shown"], c.shown) << c.mode;
+        EXPECT_EQ(v["AdvertWatcher.completed"], c.completed) << c.mode;
+        EXPECT_EQ(v["AdvertWatcher.skipped"], c.skipped) << c.mode;
+    }
+}
+
+}  // namespace
+}  // namespace kw::apptest

@@ -43,6 +43,7 @@ TEST_F(RunnerRun, BadOptionsExitWithAMessageNamingTheOption) {
         {{"--headless", "--scene-index", "-1"}, "--scene-index: '-1' is out of range"},
         {{"--headless", "--trace-every", "0"}, "--trace-every: '0' is out of range"},
         {{"--headless", "--seed", "random"}, "--seed: 'random' is not a whole number"},
+        {{"--headless", "--adverts", "maybe"}, "--adverts: expected ready, none or skip, got 'maybe'"},
         {{"--headless", "--input"}, "--input needs a value (FILE)"},
         {{"--headless", "--trace", ""}, "--trace: needs an item"},
         {{"--headless=yes"}, "--headless takes no value"},
