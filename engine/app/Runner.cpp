@@ -1,8 +1,13 @@
 #include "engine/app/Runner.h"
 
+#include <SDL.h>
+
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 #include "engine/app/CommandLine.h"
 #include "engine/app/EngineModules.h"
@@ -13,6 +18,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
+#include "engine/input/SdlInputSource.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/Window.h"
 #include "engine/scene/SceneManager.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
@@ -61,7 +70,63 @@ struct EndOfRun {
     }
 };
 
-int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut) {
+std::string SecondsText(double s) {
+    std::ostringstream text;
+    text << std::setprecision(4) << s;
+    return text.str();
+}
+
+// The frame, the screenshot and the pacing of a windowed run.
+struct WindowedFrame {
+    Window& window;
+    World& world;
+    const RunOptions& options;
+    Renderer renderer;
+    bool shotTaken = false;
+    bool shotFailed = false;
+
+    WindowedFrame(Window& w, World& wd, const RunOptions& o) : window(w), world(wd), options(o), renderer(wd) {}
+
+    // Frame step 6: draw, read a screenshot when its moment has come, show the frame.
+    void Render(FrameLoop& loop) {
+        const glm::ivec2 size = window.drawableSize();
+        renderer.Draw(size);
+        if (options.screenshot && !shotTaken &&
+            ReachedTime(world.time().unscaledTime(), options.screenshotAt.value_or(0.0))) {
+            shotTaken = true;
+            std::string error;
+            if (!WritePng(*options.screenshot, ReadFramePixels(size), error)) {
+                LogError("--screenshot: " + error);
+                shotFailed = true;
+                loop.RequestQuit();
+            } else {
+                LogInfo("screenshot: wrote '" + options.screenshot->string() + "' (" + std::to_string(size.x) + "x" +
+                        std::to_string(size.y) + ") at " + SecondsText(world.time().unscaledTime()) + " s");
+            }
+        }
+        window.EndFrame(world.time().targetFrameRate());
+    }
+};
+
+// Measures real frame times for a windowed run; the first frame counts as one frame at the target
+// rate, and a stall (a dragged window, a debugger) counts as at most the frame-time cap.
+class FrameClock {
+public:
+    float Next(int targetFrameRate) {
+        const uint64_t now = SDL_GetPerformanceCounter();
+        double dt = 1.0 / double(targetFrameRate > 0 ? targetFrameRate : 60);
+        if (last_) dt = double(now - last_) / double(SDL_GetPerformanceFrequency());
+        last_ = now;
+        return float(std::clamp(dt, 1e-4, double(Time::kMaximumDeltaTime)));
+    }
+
+private:
+    uint64_t last_ = 0;
+};
+
+// Plays the start scene: headless with a fixed frame time when window is null, otherwise in the
+// window with real frame times, platform input, sound and the renderer.
+int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window) {
     TraceWriter trace;
     trace.SetEvery(o.traceEvery);
     for (const std::string& item : o.traces) {
@@ -105,7 +170,22 @@ int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut
     FrameLoop loop(world, input, &scenes);
     world.SetService<FrameLoop>(&loop);
     if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
-    EngineModules modules(world, loop, content, true);
+    std::optional<SdlInputSource> platformInput;
+    if (window) {
+        platformInput.emplace();
+        platformInput->SetWindow(window->handle(), input);
+        platformInput->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
+    }
+    EngineModules modules(world, loop, content, window == nullptr, platformInput ? &*platformInput : nullptr);
+    std::optional<WindowedFrame> windowed;
+    if (window) {
+        windowed.emplace(*window, world, o);
+        loop.inputHooks.push_back([&] {  // after the modules' hooks: SDL's queue has been drained
+            if (platformInput->quitRequested()) loop.RequestQuit();
+            window->ApplyRequests();
+        });
+        loop.renderHooks.push_back([&] { windowed->Render(loop); });
+    }
     Adverts adverts(world, o.adverts ? MakeScriptedAdverts(*o.adverts) : nullptr);
     EndOfRun end{world};
     trace.mixerParameter = [&modules](std::string_view name) -> std::optional<float> {
@@ -135,17 +215,23 @@ int RunHeadless(const RunOptions& o, Content& content, std::ostream& standardOut
     }
     trace.WarnUnknownTypes();
 
-    const float dt = float(o.dt);
+    FrameClock clock;
     for (int64_t frame = 0;; ++frame) {
         if (o.frames && frame >= *o.frames) break;
         if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
-        loop.RunFrame(dt);
+        loop.RunFrame(window ? clock.Next(world.time().targetFrameRate()) : float(o.dt));
         trace.WriteFrame(world, *out);
         if (loop.quitRequested() || !*out) break;  // nobody reads traces that cannot be written
     }
     out->flush();
     if (!*out) {
         LogError(o.traceOut ? "--trace-out: writing '" + o.traceOut->string() + "' failed" : "writing traces failed");
+        return 1;
+    }
+    if (windowed && windowed->shotFailed) return 1;
+    if (windowed && o.screenshot && !windowed->shotTaken) {
+        LogError("--screenshot: the run ended at " + SecondsText(world.time().unscaledTime()) + " s, before --at " +
+                 SecondsText(o.screenshotAt.value_or(0.0)) + " s; '" + o.screenshot->string() + "' was not written");
         return 1;
     }
     return 0;
@@ -166,13 +252,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
         out.flush();
         return 0;
     }
-    if (options.screenshot || options.screenshotAt) {
-        LogError(std::string("keyway: ") + (options.screenshot ? "--screenshot" : "--at") +
-                 ": screenshots need the renderer, not built yet");
+    if (options.screenshotAt && !options.screenshot) {
+        LogError("keyway: --at: needs --screenshot FILE (the moment of a screenshot)");
+        LogError(kUsageHint);
         return 1;
     }
-    if (!options.check && !options.headless) {
-        LogError("keyway: no window system is built yet; run with --headless (or --check)");
+    if (options.screenshot && (options.headless || options.check)) {
+        LogError(std::string("keyway: --screenshot: screenshots are taken of windowed runs, not with ") +
+                 (options.headless ? "--headless" : "--check"));
         LogError(kUsageHint);
         return 1;
     }
@@ -186,7 +273,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     RegisterEngineTypes();
     Content content(root);
     if (options.check) return Check(content, options);
-    return RunHeadless(options, content, out);
+    if (options.headless) return RunGame(options, content, out, nullptr);
+    Window window;
+    std::string why;
+    if (!window.Open(Window::Options{}, why)) {
+        LogError("keyway: " + why);
+        return 1;
+    }
+    return RunGame(options, content, out, &window);
 }
 
 }  // namespace

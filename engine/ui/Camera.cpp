@@ -27,7 +27,8 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
         .Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize);
+        .Field("orthographicSize", &Camera::orthographicSize)
+        .Field("clearColor", &Camera::clearColor);
 }
 
 void Camera::OnEnable() {

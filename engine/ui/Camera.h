@@ -23,6 +23,7 @@ public:
     float farClipPlane = 1000;
     bool orthographic = false;
     float orthographicSize = 5;  // half the view's height, world units
+    Color clearColor{0.19f, 0.30f, 0.47f, 1.0f};  // what the frame starts from
 
     static Camera* Main(const World& world);
 

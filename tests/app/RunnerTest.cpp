@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "AppTestSupport.h"
 
@@ -12,6 +13,26 @@ namespace {
 
 constexpr const char* kProbeScene = R"({"name": "Player", "components": [{"type": "Probe", "count": 1}]})";
 constexpr const char* kOtherScene = R"({"name": "Other", "components": [{"type": "Probe", "count": 2}]})";
+
+// Hides any display and video driver from SDL while it lives.
+class NoDisplay {
+public:
+    NoDisplay() {
+        for (const char* name : kNames) {
+            const char* v = std::getenv(name);
+            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    ~NoDisplay() {
+        for (size_t i = 0; i < saved_.size(); ++i)
+            if (saved_[i]) ::setenv(kNames[i], saved_[i]->c_str(), 1);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    std::vector<std::optional<std::string>> saved_;
+};
 
 class RunnerRun : public ::testing::Test {
 protected:
@@ -68,15 +89,28 @@ TEST_F(RunnerRun, HelpWindowsAndScreenshots) {
     EXPECT_TRUE(Contains(help.out, "--trace-every N"));
     EXPECT_EQ(help.log, "");
 
-    RunResult windowed = box.Run({"--frames", "1"});
-    EXPECT_EQ(windowed.status, 1);
-    EXPECT_TRUE(Contains(windowed.log, "no window system is built yet")) << windowed.log;
+    {
+        // With nothing to show a window on, a windowed run says so instead of opening one.
+        NoDisplay none;
+        RunResult windowed = box.Run({"--frames", "1"});
+        EXPECT_EQ(windowed.status, 1);
+        EXPECT_TRUE(Contains(windowed.log, "keyway: no display: ")) << windowed.log;
+        EXPECT_TRUE(Contains(windowed.log, "--headless")) << windowed.log;
+    }
 
-    for (std::vector<std::string> args : {std::vector<std::string>{"--headless", "--screenshot", "a.png", "--at", "1"},
-                                          std::vector<std::string>{"--headless", "--at", "1"}}) {
-        RunResult shot = box.Run(args);
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--headless", "--screenshot", "a.png", "--at", "1"}, "--screenshot: screenshots are taken of windowed runs"},
+        {{"--headless", "--at", "1"}, "--at: needs --screenshot FILE"},
+    };
+    for (const Case& c : cases) {
+        RunResult shot = box.Run(c.args);
         EXPECT_EQ(shot.status, 1);
-        EXPECT_TRUE(Contains(shot.log, "screenshots need the renderer, not built yet")) << shot.log;
+        EXPECT_TRUE(Contains(shot.log, c.message)) << shot.log;
+        EXPECT_TRUE(Contains(shot.log, "keyway --help")) << shot.log;
     }
 }
 
