@@ -8,37 +8,6 @@
 
 namespace kw {
 
-// ---------------------------------------------------------------- events
-
-int AdvertEvent::AddListener(Listener listener) {
-    listeners_.emplace_back(++lastId_, std::move(listener));
-    return lastId_;
-}
-
-void AdvertEvent::RemoveListener(int id) {
-    for (auto& l : listeners_)
-        if (l.first == id) l.second = nullptr;  // cleared, not erased: removal may happen mid-Invoke
-}
-
-int AdvertEvent::listenerCount() const {
-    return int(std::count_if(listeners_.begin(), listeners_.end(), [](const auto& l) { return bool(l.second); }));
-}
-
-void AdvertEvent::Invoke(const std::string& network, const std::string& location) {
-    struct Depth {  // erases removed listeners once the outermost Invoke ends, also by an exception
-        AdvertEvent& e;
-        explicit Depth(AdvertEvent& ev) : e(ev) { ++e.depth_; }
-        ~Depth() {
-            if (--e.depth_ == 0) std::erase_if(e.listeners_, [](const auto& l) { return !l.second; });
-        }
-    } depth(*this);
-    for (size_t i = 0; i < listeners_.size(); ++i)
-        if (listeners_[i].second) {
-            auto l = listeners_[i].second;  // a copy: the listener may remove itself
-            l(network, location);
-        }
-}
-
 // ---------------------------------------------------------------- facade
 
 Adverts::Adverts(World& world, std::unique_ptr<AdvertProvider> provider)

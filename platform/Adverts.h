@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Event.h"
 #include "engine/core/Object.h"
 
 namespace kw {
@@ -58,20 +59,7 @@ public:
 
 // Listeners of a rewarded advert's end: (network, location). Listeners may be added and removed
 // while the event runs.
-class AdvertEvent {
-public:
-    using Listener = std::function<void(const std::string& network, const std::string& location)>;
-
-    int AddListener(Listener listener);  // returns an id for RemoveListener
-    void RemoveListener(int id);
-    int listenerCount() const;
-    void Invoke(const std::string& network, const std::string& location);
-
-private:
-    std::vector<std::pair<int, Listener>> listeners_;
-    int lastId_ = 0;
-    int depth_ = 0;
-};
+using AdvertEvent = Listeners<const std::string&, const std::string&>;
 
 class AdvertsDriver;
 

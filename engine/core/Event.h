@@ -22,10 +22,11 @@ struct WiredCall {
 // Runs one wired call; a destroyed target or a missing component is skipped.
 void RunWiredCall(const WiredCall& call, const Value& eventValue);
 
+// Listeners added and removed at run time, called in the order they were added. A listener may
+// remove itself or others while being called; removed ones are cleared at once and erased when
+// the outermost call ends.
 template <class... Args>
-class Event {
-    static_assert(sizeof...(Args) <= 1, "an event carries nothing or one value");
-
+class Listeners {
 public:
     using Listener = std::function<void(Args...)>;
 
@@ -36,7 +37,7 @@ public:
     }
     void RemoveListener(int id) {
         for (auto& l : listeners_)
-            if (l.first == id) l.second = nullptr;  // cleared, not erased: removal may happen mid-Invoke
+            if (l.first == id) l.second = nullptr;
     }
     void RemoveAllListeners() {
         for (auto& l : listeners_) l.second = nullptr;
@@ -48,11 +49,9 @@ public:
     }
 
     void Invoke(Args... args) {
-        Value v = ToValue(args...);
-        for (const WiredCall& c : calls_) RunWiredCall(c, v);
-        struct Depth {  // clears removed listeners once the outermost Invoke ends, also by an exception
-            Event& e;
-            explicit Depth(Event& ev) : e(ev) { ++e.depth_; }
+        struct Depth {  // erases removed listeners once the outermost call ends, also by an exception
+            Listeners& e;
+            explicit Depth(Listeners& ev) : e(ev) { ++e.depth_; }
             ~Depth() {
                 if (--e.depth_ == 0) std::erase_if(e.listeners_, [](const auto& l) { return !l.second; });
             }
@@ -62,6 +61,24 @@ public:
                 auto l = listeners_[i].second;  // a copy: the listener may remove itself
                 l(args...);
             }
+    }
+
+private:
+    std::vector<std::pair<int, Listener>> listeners_;
+    int lastId_ = 0;
+    int depth_ = 0;
+};
+
+template <class... Args>
+class Event : public Listeners<Args...> {
+    static_assert(sizeof...(Args) <= 1, "an event carries nothing or one value");
+
+public:
+    // Runs the wired calls, then the listeners.
+    void Invoke(Args... args) {
+        Value v = ToValue(args...);
+        for (const WiredCall& c : calls_) RunWiredCall(c, v);
+        Listeners<Args...>::Invoke(args...);
     }
 
     std::vector<WiredCall>& wiredCalls() { return calls_; }
@@ -74,9 +91,6 @@ private:
         return Value(a);
     }
     std::vector<WiredCall> calls_;
-    std::vector<std::pair<int, Listener>> listeners_;
-    int lastId_ = 0;
-    int depth_ = 0;
 };
 
 }  // namespace kw
