@@ -12,17 +12,8 @@
 namespace kw {
 namespace {
 
+using test::EveryStep;
 using test::PhysicsScene;
-
-// Calls its function at every fixed step, as movement code does.
-class Driver : public Behaviour {
-public:
-    KW_COMPONENT(Driver, Behaviour)
-    std::function<void()> step;
-    void FixedUpdate() override {
-        if (step) step();
-    }
-};
 
 // Walks the capsule along `velocity` (horizontal) with gravity added by the caller, the way a
 // movement controller does: -2 m/s while grounded, else accumulating g.
@@ -48,7 +39,7 @@ struct Walker {
 };
 
 void Drive(PhysicsScene& s, Walker& w) {
-    s.world.CreateObject("Driver").AddComponent<Driver>().step = [&w] { w.Step(); };
+    EveryStep(s, [&w] { w.Step(); });
 }
 
 // A ramp rising toward +X at `degrees`, its surface meeting the floor at x = x0.
@@ -186,7 +177,7 @@ TEST_P(PhysicsCapsuleFall, LandsOnTheFloorGrounded) {
     float vertical = -fc.constantSpeed;
     bool landed = false;
     int landedAt = -1, frame = 0;
-    s.world.CreateObject("Driver").AddComponent<Driver>().step = [&] {
+    EveryStep(s, [&] {
         float dt = s.world.time().deltaTime();
         if (fc.constantSpeed == 0) vertical += -9.81f * dt;
         c.Move(vec3(0, vertical * dt, 0));
@@ -195,7 +186,7 @@ TEST_P(PhysicsCapsuleFall, LandsOnTheFloorGrounded) {
             landed = true;
             landedAt = frame;
         }
-    };
+    });
     s.Steps(200);
     EXPECT_TRUE(landed);
     EXPECT_TRUE(c.isGrounded());
@@ -284,9 +275,8 @@ TEST(PhysicsCapsule, RidesTheObjectItIsParentedUnder) {
     s.Steps(10);
     vec3 start = c.transform().position();
     // The platform moves 1 m/s along X and rises 0.5 m/s.
-    s.world.CreateObject("Mover").AddComponent<Driver>().step = [&] {
-        platform.transform().SetPosition(platform.transform().position() + vec3(0.02f, 0.01f, 0));
-    };
+    EveryStep(
+        s, [&] { platform.transform().SetPosition(platform.transform().position() + vec3(0.02f, 0.01f, 0)); }, "Mover");
     s.Steps(50);
     vec3 end = c.transform().position();
     EXPECT_NEAR(end.x - start.x, 1.0f, 0.03f);

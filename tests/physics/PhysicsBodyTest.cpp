@@ -15,18 +15,8 @@ namespace kw {
 namespace {
 
 using test::EventLog;
+using test::EveryStep;
 using test::PhysicsScene;
-
-class Driver : public Behaviour {
-public:
-    KW_COMPONENT(Driver, Behaviour)
-    std::function<void()> step;
-    void FixedUpdate() override {
-        if (step) step();
-    }
-};
-
-void EveryStep(PhysicsScene& s, std::function<void()> f) { s.world.CreateObject("Driver").AddComponent<Driver>().step = std::move(f); }
 
 TEST(PhysicsBody, FallsUnderGravityAndRestsOnTheFloor) {
     PhysicsScene s;

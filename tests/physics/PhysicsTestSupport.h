@@ -3,6 +3,7 @@
 // builders for the shapes tests need and a behaviour that records physics callbacks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,19 @@ struct PhysicsScene {
         return c;
     }
 };
+
+// Calls its function at every fixed step, as movement code does.
+class StepDriver : public Behaviour {
+public:
+    KW_COMPONENT(StepDriver, Behaviour)
+    std::function<void()> step;
+    void FixedUpdate() override {
+        if (step) step();
+    }
+};
+
+inline void EveryStep(PhysicsScene& s, std::function<void()> f, const char* name = "Driver") {
+    s.world.CreateObject(name).AddComponent<StepDriver>().step = std::move(f);
+}
 
 }  // namespace kw::test
