@@ -7,6 +7,10 @@ namespace kw {
 
 void RegisterGameTypes() {
     RegisterCameraRigTypes();  // the platform's components that game scenes use
+    RegisterFlowTypes();
+    RegisterCharacterTypes();
+    RegisterControlTypes();
+    RegisterHazardTypes();
     Registry::Get().Of<Metronome>();
 }
 

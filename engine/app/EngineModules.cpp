@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Joints.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/scene/Content.h"
 #include "engine/ui/UiTypes.h"
 
@@ -18,6 +19,7 @@ void RegisterEngineTypes() {
     RegisterAnimationTypes();
     RegisterAudioTypes();
     RegisterUiTypes();
+    RegisterRenderTypes();
 }
 
 namespace {

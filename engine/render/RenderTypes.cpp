@@ -1,0 +1,10 @@
+#include "engine/render/RenderTypes.h"
+
+#include "engine/core/Reflect.h"
+
+namespace kw {
+
+void RegisterRenderTypes() {
+}
+
+}  // namespace kw
