@@ -31,7 +31,8 @@ EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bo
       physics_(world),
       events_(world, loop.input()),
       animation_(world),
-      audio_(world, headless ? AudioBackendKind::Silent : AudioBackendKind::Auto) {
+      audio_(world, headless ? AudioBackendKind::Silent : AudioBackendKind::Auto),
+      cameraRig_(world) {
     RegisterEngineTypes();
     loop.inputHooks.push_back([this, &world] {
         input_.Update(world.time().unscaledDeltaTime());
@@ -39,6 +40,7 @@ EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bo
     });
     loop.fixedStepHooks.push_back([this] { physics_.FixedStep(); });
     loop.animatorHooks.push_back([this] { animation_.Advance(); });
+    loop.renderHooks.push_back([this] { cameraRig_.Update(); });
     loop.renderHooks.push_back([this] { audio_.Update(); });
 
     std::error_code ec;

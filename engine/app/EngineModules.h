@@ -2,7 +2,8 @@
 // The engine modules of one run, made once at start-up in dependency order and wired into the frame
 // loop: input smoothing and pointer events after the frame's input events (so a source of events,
 // such as a timeline, is hooked in before these are made), physics at the fixed step, animators
-// after Update, audio after LateUpdate. They end in the reverse order, before the world they serve.
+// after Update, the main camera's rig after LateUpdate (so it follows targets turned in any
+// LateUpdate of the same frame), then audio. They end in the reverse order, before the world they serve.
 #include <memory>
 
 #include "engine/animation/AnimationSystem.h"
@@ -10,6 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/EventSystem.h"
+#include "platform/CameraBrain.h"
 
 namespace kw {
 
@@ -32,6 +34,7 @@ public:
     AudioSystem& audio() { return audio_; }
     InputSystem& input() { return input_; }
     EventSystem& events() { return events_; }
+    CameraRigDriver& cameraRig() { return cameraRig_; }
 
 private:
     InputSystem input_;
@@ -39,6 +42,7 @@ private:
     EventSystem events_;
     AnimationSystem animation_;
     AudioSystem audio_;
+    CameraRigDriver cameraRig_;
 };
 
 }  // namespace kw

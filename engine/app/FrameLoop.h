@@ -13,8 +13,8 @@
 //   3. Update; routines waiting for a frame, for seconds or for a condition; delayed calls by name.
 //   4. animatorHooks (transitions, state-entry behaviours).
 //   5. LateUpdate.
-//   6. renderHooks (none headless); end-of-frame routines; deferred destroys; scene loads that
-//      finished are switched in.
+//   6. renderHooks (camera rig, audio, and drawing in windowed runs); end-of-frame routines;
+//      deferred destroys; scene loads that finished are switched in.
 #include <functional>
 #include <vector>
 
