@@ -1,0 +1,29 @@
+#pragma once
+// The keys of the persistent settings store. The game keeps nothing else between runs; every
+// value is an integer and reads 0 when absent.
+namespace kw::SavedKeys {
+
+// Highest unlocked global level number; level buttons 0 to this number are playable.
+inline constexpr const char* OpenedLevel = "OpenedLevel";
+// Global number of the level to play: 0 to 17 the first set (scene 2), 18 upward the second (scene 3).
+inline constexpr const char* SelectedLevel = "SelectedLevel";
+// Index of the chosen character in the menu models and the playable templates.
+inline constexpr const char* SelectedChar = "SelectedChar";
+// Sound-effects switch: 1 on, -1 off.
+inline constexpr const char* SFXSettings = "SFXSettings";
+// Music switch: 1 on, -1 off.
+inline constexpr const char* MusicSettings = "MusicSettings";
+// 3 once the two sound switches have been initialised.
+inline constexpr const char* FirstSoundSettings = "FirstSoundSettings";
+// Factor applied to look-finger motion; 0 (absent) or above 10 is replaced by 5.
+inline constexpr const char* LookSensitivity = "LookSensitivity";
+
+// Global level numbers from this one on belong to the second level set.
+inline constexpr int kSecondSetFirstLevel = 18;
+
+// The index into a level scene's level list for a global level number.
+constexpr int LevelIndexInScene(int globalLevel) {
+    return globalLevel > kSecondSetFirstLevel - 1 ? globalLevel - kSecondSetFirstLevel : globalLevel;
+}
+
+}  // namespace kw::SavedKeys
