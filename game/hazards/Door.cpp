@@ -1,0 +1,38 @@
+#include "game/hazards/Door.h"
+
+#include "engine/core/World.h"
+#include "game/flow/GameManager.h"
+#include "game/hazards/SceneReference.h"
+
+namespace kw {
+
+void Door::Start() {
+    if (auto* single = GetComponent<OnlyFrontOpenDoor>())
+        door = single;
+    else if (auto* pair = GetComponent<OnlyFrontOpenDoubleDoor>())
+        doubleDoor = pair;
+
+    AudioSource& source = object().AddComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.loop = false;
+    source.volume = 1;
+    source.spatialBlend = 0.5f;  // half flat, half placed
+    if (RequireReference(*this, bool(GameManager::manager), "GameManager.manager")) {
+        source.clip = GameManager::manager->doorClip;
+        source.outputAudioMixerGroup = GameManager::manager->sfxGroup;
+    }
+    audioSource = source;
+
+    if (Object* effect = doorEfect.Get())
+        if (Transform* second = effect->transform().GetChild(1)) confeti = &second->object();
+}
+
+void Door::OpenDoor() {
+    if (door)
+        door->open = true;
+    else if (doubleDoor)
+        doubleDoor->isOpen = true;
+    if (audioSource) audioSource->Play();
+}
+
+}  // namespace kw

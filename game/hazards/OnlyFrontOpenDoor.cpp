@@ -1,0 +1,25 @@
+#include "game/hazards/OnlyFrontOpenDoor.h"
+
+#include "engine/core/World.h"
+#include "game/hazards/SceneReference.h"
+
+namespace kw {
+
+void OnlyFrontOpenDoor::Start() {
+    if (!RequireReference(*this, bool(door), "door")) return;
+    firstAngle = door->localEulerAngles().y;
+}
+
+void OnlyFrontOpenDoor::Update() {
+    if (type != Type::Rot && type != Type::Pos) return;
+    float dt = world().time().deltaTime();
+    input = Clamp01(open ? input + dt : input - dt);
+    Transform* leaf = door.Get();
+    if (!leaf) return;
+    if (type == Type::Rot)
+        leaf->SetLocalRotation(Euler(0, firstAngle + Pivot * 90 * input, 0));
+    else
+        leaf->SetLocalPosition(vec3(0, Pivot * input, 0));
+}
+
+}  // namespace kw

@@ -1,0 +1,20 @@
+#include "game/hazards/OnlyFrontOpenDoubleDoor.h"
+
+#include "engine/core/World.h"
+#include "game/hazards/SceneReference.h"
+
+namespace kw {
+
+void OnlyFrontOpenDoubleDoor::Start() {
+    RequireReference(*this, bool(doorLeft), "doorLeft");
+    RequireReference(*this, bool(doorRight), "doorRight");
+}
+
+void OnlyFrontOpenDoubleDoor::FixedUpdate() {
+    if (!isOpen) return;
+    input = Clamp01(input + world().time().deltaTime());
+    if (Transform* left = doorLeft.Get()) left->SetLocalRotation(Euler(0, Pivot * 90 * input, 0));
+    if (Transform* right = doorRight.Get()) right->SetLocalRotation(Euler(0, Pivot * -90 * input, 0));
+}
+
+}  // namespace kw

@@ -1,0 +1,14 @@
+#include "game/hazards/yokOl.h"
+
+#include "engine/core/World.h"
+#include "engine/physics/Collider.h"
+
+namespace kw {
+
+void yokOl::OnTriggerEnter(Collider& other) {
+    if (!other.object().CompareTag("Player")) return;
+    world().Instantiate(particle, transform().position(), kIdentity);
+    world().Destroy(object());
+}
+
+}  // namespace kw
