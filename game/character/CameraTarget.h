@@ -34,6 +34,9 @@ public:
     void Update() override;
 
     static void Reflect(TypeBuilder<CameraTarget>& t);
+
+private:
+    bool warnedNoEnd_ = false;
 };
 
 }  // namespace kw

@@ -1,0 +1,67 @@
+#include "game/character/CameraTarget.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "game/flow/GameManager.h"
+
+namespace kw {
+namespace {
+
+// Normalised linear interpolation along the shorter arc.
+quat Nlerp(quat a, quat b, float t) {
+    if (glm::dot(a, b) < 0.0f) b = -b;
+    return glm::normalize(glm::lerp(a, b, t));
+}
+
+}  // namespace
+
+void CameraTarget::Reflect(TypeBuilder<CameraTarget>& t) {
+    t.Field("startPos", &CameraTarget::startPos)
+        .Field("anim", &CameraTarget::anim)
+        .Field("endAnim", &CameraTarget::endAnim)
+        .Field("fanim", &CameraTarget::fanim)
+        .Field("dir", &CameraTarget::dir)
+        .Field("endAnimTransform", &CameraTarget::endAnimTransform)
+        .Field("startY", &CameraTarget::startY)
+        .Field("input", &CameraTarget::input)
+        .Method("Setup", &CameraTarget::Setup);
+}
+
+void CameraTarget::Start() {
+    target = this;
+    startPos = transform().localPosition();
+    startRot = transform().localRotation();
+}
+
+void CameraTarget::Setup() {
+    transform().SetLocalPosition(startPos);
+    transform().SetLocalRotation(startRot);
+}
+
+void CameraTarget::Update() {
+    if (anim) {
+        if (!fanim) {
+            fanim = true;
+            GameManager* gm = GameManager::manager.Get();
+            if (Level* level = gm ? gm->activeLevel.Get() : nullptr) startY = level->endAngle;
+            else LogError(DisplayName() + ": startY: no active level to take endAngle from (GameManager.manager.activeLevel)");
+        }
+        input += world().time().deltaTime() * (dir ? kSwaySpeed : -kSwaySpeed);
+        input = std::clamp(input, -kSwayLimit, kSwayLimit);
+        if (input == -kSwayLimit || input == kSwayLimit) dir = !dir;
+        transform().SetLocalRotation(Euler(0.0f, startY + input, 0.0f));
+    }
+    if (endAnim) {
+        Transform* end = endAnimTransform.Get();
+        if (!end) {
+            if (!warnedNoEnd_) LogError(DisplayName() + ": endAnimTransform: not set while endAnim is on");
+            warnedNoEnd_ = true;
+            return;
+        }
+        const float t = Clamp01(kGlideRate * world().time().unscaledDeltaTime());
+        Transform& self = transform();
+        self.SetPositionAndRotation(Lerp(self.position(), end->position(), t), Nlerp(self.rotation(), end->rotation(), t));
+    }
+}
+
+}  // namespace kw

@@ -1,0 +1,13 @@
+#include "game/character/CharSound.h"
+
+namespace kw {
+
+void CharSound::Reflect(TypeBuilder<CharSound>& t) {
+    t.Field("adimSesi", &CharSound::adimSesi)
+        .Field("levelcomp", &CharSound::levelcomp)
+        .Field("keySound", &CharSound::keySound)
+        .Field("dieSound", &CharSound::dieSound)
+        .Field("yeaSound", &CharSound::yeaSound);
+}
+
+}  // namespace kw

@@ -1,0 +1,15 @@
+#include "game/character/MainCamera.h"
+
+#include "engine/core/Log.h"
+
+namespace kw {
+
+void MainCamera::Reflect(TypeBuilder<MainCamera>& t) { t.Field("camera", &MainCamera::camera); }
+
+void MainCamera::Awake() {
+    instance = this;
+    camera = GetComponent<Camera>();
+    if (!camera) LogError(DisplayName() + ": camera: no Camera on the same object");
+}
+
+}  // namespace kw
