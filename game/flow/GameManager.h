@@ -5,6 +5,7 @@
 // in place when asked. It is also the scene's registry of shared resources: the sound-effects
 // group, the clips and effect templates that devices take when they build their own sources, and
 // the level music.
+#include <string_view>
 #include <vector>
 
 #include "engine/audio/AudioSource.h"
@@ -63,9 +64,17 @@ public:
 
 private:
     void CreateCharacter();
-    void ShowLevel(int index);
-    void ShowPlayHud();
+    // activeLevel = Levels[index], shown; false (logged) when that entry is empty.
+    bool ShowLevel(int index);
+    // Touch controls, the in-level HUD objects and the minimap on.
+    void ShowPlayControls();
     void SetMultiTouch(bool on);
+    // A stored integer, 0 when absent.
+    int StoredInt(const char* key) const;
+    // The index fitted into a list of count entries (logged when it had to change); -1 for an empty list.
+    int IndexInList(int index, size_t count, const char* list, const char* source) const;
+    // Logs a missing scene reference and that the step needing it is skipped.
+    void Missing(std::string_view what) const;
 };
 
 }  // namespace kw

@@ -26,4 +26,12 @@ constexpr int LevelIndexInScene(int globalLevel) {
     return globalLevel > kSecondSetFirstLevel - 1 ? globalLevel - kSecondSetFirstLevel : globalLevel;
 }
 
+// A stored list index (level or character) made safe for a list of `count` entries: values beyond
+// the list play its last entry, negative values its first; -1 when the list is empty. The level
+// manager and the main menu both read stored indices through this, so they agree.
+constexpr int StoredIndexInList(int index, int count) {
+    if (count <= 0) return -1;
+    return index < 0 ? 0 : (index >= count ? count - 1 : index);
+}
+
 }  // namespace kw::SavedKeys

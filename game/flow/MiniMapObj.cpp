@@ -1,0 +1,10 @@
+#include "game/flow/MiniMapObj.h"
+
+namespace kw {
+
+void MiniMapObj::Awake() {
+    miniMap = this;
+    object().SetActive(false);
+}
+
+}  // namespace kw
