@@ -2,6 +2,7 @@
 
 #include "engine/core/Reflect.h"
 #include "game/controls/ControlSetup.h"
+#include "game/controls/DesktopControls.h"
 #include "game/controls/MobileDisableAutoSwitchControls.h"
 #include "game/controls/MyEventSystem.h"
 #include "game/controls/UIButton.h"
@@ -19,6 +20,7 @@ void RegisterControlTypes() {
     r.Of<UIButton>();
     r.Of<UIVirtualFreeJoystick>();
     r.Of<UIVirtualTouchZoneLook>();
+    r.Of<DesktopControls>();
     r.Of<MobileDisableAutoSwitchControls>();
     r.Of<MyEventSystem>();
 }
