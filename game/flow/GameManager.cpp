@@ -1,0 +1,204 @@
+#include "game/flow/GameManager.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "game/character/CameraManager.h"
+#include "game/character/CameraTarget.h"
+#include "game/controls/ControlSetup.h"
+#include "game/flow/GameUI.h"
+#include "game/flow/MiniMapObj.h"
+#include "game/flow/SavedKeys.h"
+#include "platform/SettingsStore.h"
+
+namespace kw {
+
+void GameManager::Reflect(TypeBuilder<GameManager>& t) {
+    t.Field("Levels", &GameManager::Levels)
+        .Field("PrototypeLevels", &GameManager::PrototypeLevels)
+        .Field("Chars", &GameManager::Chars)
+        .Field("camPos", &GameManager::camPos)
+        .Field("camRot", &GameManager::camRot)
+        .Field("firstCam", &GameManager::firstCam)
+        .Field("activeChar", &GameManager::activeChar)
+        .Field("activeLevel", &GameManager::activeLevel)
+        .Field("isMayanLevel", &GameManager::isMayanLevel)
+        .Field("sfxGroup", &GameManager::sfxGroup)
+        .Field("doorClip", &GameManager::doorClip)
+        .Field("trapClip", &GameManager::trapClip)
+        .Field("flameClip", &GameManager::flameClip)
+        .Field("woodSlideClip", &GameManager::woodSlideClip)
+        .Field("ballSpawnClip", &GameManager::ballSpawnClip)
+        .Field("windClip", &GameManager::windClip)
+        .Field("kupClip", &GameManager::kupClip)
+        .Field("leverParticle", &GameManager::leverParticle)
+        .Field("kupParticle", &GameManager::kupParticle)
+        .Field("firtGameCamera", &GameManager::firtGameCamera)
+        .Field("startParticle", &GameManager::startParticle)
+        .Field("cameraSound", &GameManager::cameraSound)
+        .Field("gameMusic", &GameManager::gameMusic)
+        .Field("sl", &GameManager::sl)
+        .Field("sc", &GameManager::sc)
+        .Field("debugChar", &GameManager::debugChar)
+        .Method("Setup", &GameManager::Setup);
+}
+
+namespace {
+
+// The character's camera target: the first CameraTarget on it or below it.
+Transform* CameraTargetOf(Object& character) {
+    CameraTarget* c = character.GetComponentInChildren<CameraTarget>(true);
+    return c ? &c->transform() : nullptr;
+}
+
+}  // namespace
+
+void GameManager::Missing(std::string_view what) const {
+    LogError(DisplayName() + ": " + std::string(what) + "; that step is skipped");
+}
+
+int GameManager::StoredInt(const char* key) const {
+    SettingsStore* store = world().service<SettingsStore>();
+    if (!store) {
+        Missing(std::string("no settings store to read \"") + key + "\" from");
+        return 0;
+    }
+    return store->GetInt(key);
+}
+
+int GameManager::IndexInList(int index, size_t count, const char* list, const char* source) const {
+    int fitted = SavedKeys::StoredIndexInList(index, int(count));
+    if (fitted != index && fitted >= 0)
+        LogWarning(DisplayName() + ": " + source + " gives index " + std::to_string(index) + " but " + list + " holds " +
+                   std::to_string(count) + "; using " + std::to_string(fitted));
+    return fitted;
+}
+
+void GameManager::Awake() { manager = this; }
+
+void GameManager::Start() {
+    sl = StoredInt(SavedKeys::SelectedLevel);
+    if (!debugChar) sc = StoredInt(SavedKeys::SelectedChar);
+    sl = SavedKeys::LevelIndexInScene(sl);
+    int index = IndexInList(sl, Levels.size(), "Levels", "\"SelectedLevel\"");
+    if (index < 0) return Missing("Levels is empty, so there is no level to play");
+    sl = index;
+
+    if (!isMayanLevel) {
+        if (!firstCam) Missing("firstCam is not set");
+        else if (size_t(sl) >= camPos.size() || size_t(sl) >= camRot.size())
+            Missing("camPos and camRot have no entry " + std::to_string(sl));
+        else {
+            firstCam->SetPosition(camPos[sl]);
+            firstCam->SetEulerAngles(camRot[sl]);
+        }
+    }
+
+    if (!ShowLevel(sl)) return;
+
+    if (isMayanLevel) {
+        for (size_t i = 0; i < Levels.size(); ++i)
+            if (int(i) != sl && Levels[i]) world().Destroy(*Levels[i]);
+        Levels.clear();
+        PrototypeLevels.clear();
+        CreateCharacter();
+        StartRoutine(StartAfter());
+        SetMultiTouch(true);
+    } else if (!activeChar) {
+        CreateCharacter();
+        StartRoutine(StartAfter());
+    }
+}
+
+bool GameManager::ShowLevel(int index) {
+    activeLevel = Levels[index];
+    if (!activeLevel) {
+        Missing("Levels[" + std::to_string(index) + "] is not set");
+        return false;
+    }
+    activeLevel->object().SetActive(true);
+    return true;
+}
+
+void GameManager::CreateCharacter() {
+    int index = IndexInList(sc, Chars.size(), "Chars", debugChar ? "the scene's sc" : "\"SelectedChar\"");
+    if (index < 0) return Missing("Chars is empty, so no character is created");
+    sc = index;
+    Transform* spawn = activeLevel->spawnPoint.Get();
+    if (!spawn) return Missing("the level " + activeLevel->object().Path() + " has no spawnPoint, so no character is created");
+    Object* character = world().Instantiate(Chars[sc], spawn->position(), spawn->rotation());
+    if (!character) return Missing("Chars[" + std::to_string(sc) + "] is empty, so no character is created");
+    activeChar = character;
+    Transform* target = CameraTargetOf(*character);
+    if (!target) Missing("the character " + Chars[sc].path() + " has no CameraTarget");
+    else if (!CameraManager::manager) Missing("there is no CameraManager to follow the character");
+    else CameraManager::manager->SetTarget(target);
+    character->transform().SetParent(nullptr, true);
+    character->SetActive(false);  // invisible and inert until the start sequence shows it
+}
+
+Routine GameManager::StartAfter() {
+    // The loading screen holds the time scale at 0 until it closes.
+    while (world().time().timeScale() == 0) co_await NextFrame();
+    co_await Seconds(kCameraDelay);
+
+    if (CameraManager::manager) CameraManager::manager->CameraEnable();
+    else Missing("there is no CameraManager to switch the gameplay camera on");
+    if (cameraSound) cameraSound->Play();
+    else Missing("cameraSound is not set");
+    co_await Seconds(kShowDelay);
+
+    if (activeChar) {
+        Transform& c = activeChar->transform();
+        if (startParticle) world().Instantiate(startParticle, c.position(), c.rotation());
+        else Missing("startParticle is not set");
+        activeChar->SetActive(true);
+    } else {
+        Missing("there is no character to show");
+    }
+    ShowPlayControls();
+    co_await Seconds(kHandOverDelay);
+
+    Transform* target = activeChar ? CameraTargetOf(*activeChar) : nullptr;
+    if (!firtGameCamera) Missing("firtGameCamera is not set");
+    else if (target) firtGameCamera->follow = target;
+    SetMultiTouch(true);
+}
+
+void GameManager::Setup() {
+    SetMultiTouch(true);
+    int index = IndexInList(SavedKeys::LevelIndexInScene(StoredInt(SavedKeys::SelectedLevel)), Levels.size(), "Levels",
+                            "\"SelectedLevel\"");
+    if (index < 0) return Missing("Levels is empty, so the level cannot change in place");
+    sl = index;
+    if (activeLevel) activeLevel->object().SetActive(false);
+    ShowLevel(sl);
+    if (!CameraTarget::target) Missing("there is no CameraTarget to put back on the character");
+    else if (!activeChar) Missing("there is no character to put the CameraTarget on");
+    else {
+        CameraTarget::target->transform().SetParent(&activeChar->transform(), true);
+        CameraTarget::target->Setup();
+    }
+    ShowPlayControls();
+}
+
+void GameManager::ShowPlayControls() {
+    if (ControlSetup::setup) ControlSetup::setup->ActiveControls();
+    else Missing("there is no ControlSetup to show the touch controls");
+    if (GameUI::ui) {
+        for (const Ref<Object>& o : GameUI::ui->ClosedObjs)
+            if (o) o->SetActive(true);
+    } else {
+        Missing("there is no GameUI to show the in-level HUD");
+    }
+    if (MiniMapObj::miniMap) MiniMapObj::miniMap->object().SetActive(true);
+    else Missing("there is no MiniMapObj to show");
+}
+
+void GameManager::SetMultiTouch(bool on) {
+    if (InputState* input = world().service<InputState>()) input->SetMultiTouchEnabled(on);
+}
+
+}  // namespace kw
