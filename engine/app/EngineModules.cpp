@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/physics/Joints.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/Content.h"
 #include "engine/ui/UiTypes.h"
@@ -41,6 +42,7 @@ EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bo
     loop.fixedStepHooks.push_back([this] { physics_.FixedStep(); });
     loop.animatorHooks.push_back([this] { animation_.Advance(); });
     loop.renderHooks.push_back([this] { cameraRig_.Update(); });
+    loop.renderHooks.push_back([&world] { StepParticleSystems(world); });
     loop.renderHooks.push_back([this] { audio_.Update(); });
 
     std::error_code ec;

@@ -1,5 +1,6 @@
-#include "engine/core/Files.h"
 #include "engine/core/Mesh.h"
+
+#include "engine/core/Files.h"
 
 #include <cmath>
 #include <fstream>
@@ -72,30 +73,199 @@ Mesh Mesh::Plane() {
     return m;
 }
 
-Mesh Mesh::Sphere(int segments, int rings) {
-    Mesh m;
-    m.subMeshes.emplace_back();
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+vec3 Radial(int s, int segments) {
+    float azimuth = 2.0f * kPi * float(s) / float(segments);
+    return vec3(std::sin(azimuth), 0, std::cos(azimuth));
+}
+
+// A body of revolution about Y made of rings from the top pole to the bottom pole: ring i lies at
+// polar angle polar[i] on a sphere of radius 0.5 moved up by lift[i] (a capsule splits its sphere
+// at the equator and lifts the halves apart). Normals are the sphere's.
+void AddRoundBody(Mesh& m, int segments, const std::vector<float>& polar, const std::vector<float>& lift) {
     auto& tris = m.subMeshes.back();
-    segments = std::max(3, segments);
-    rings = std::max(2, rings);
-    for (int r = 0; r <= rings; ++r) {
-        float polar = 3.14159265f * float(r) / float(rings);
+    const uint32_t base = uint32_t(m.vertices.size());
+    const int rings = int(polar.size());
+    for (int r = 0; r < rings; ++r)
         for (int s = 0; s <= segments; ++s) {
-            float azimuth = 2.0f * 3.14159265f * float(s) / float(segments);
-            vec3 n(std::sin(polar) * std::sin(azimuth), std::cos(polar), std::sin(polar) * std::cos(azimuth));
-            m.vertices.push_back(0.5f * n);
+            vec3 n = Radial(s, segments) * std::sin(polar[r]) + kUp * std::cos(polar[r]);
+            m.vertices.push_back(0.5f * n + kUp * lift[r]);
             m.normals.push_back(n);
         }
-    }
-    for (int r = 0; r < rings; ++r)
+    for (int r = 0; r + 1 < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            uint32_t a = uint32_t(r * (segments + 1) + s), b = a + 1, c = a + segments + 1, d = c + 1;
-            // a and b share a ring, c and d lie below them; each pair of rings meets in two faces
-            // (one of them collapses at a pole).
+            uint32_t a = base + uint32_t(r * (segments + 1) + s), b = a + 1, c = a + segments + 1, d = c + 1;
+            // a and b share a ring, c and d lie below them; the face that would collapse into a pole
+            // is left out.
             if (r != 0) tris.insert(tris.end(), {a, c, b});
-            if (r != rings - 1) tris.insert(tris.end(), {b, c, d});
+            if (r + 2 != rings) tris.insert(tris.end(), {b, c, d});
         }
+}
+
+// A flat disc of radius 0.5 at height y facing +Y (up) or -Y.
+void AddDisc(Mesh& m, int segments, float y, bool up) {
+    auto& tris = m.subMeshes.back();
+    const vec3 n = up ? kUp : -kUp;
+    const uint32_t centre = uint32_t(m.vertices.size());
+    m.vertices.push_back(vec3(0, y, 0));
+    m.normals.push_back(n);
+    for (int s = 0; s <= segments; ++s) {
+        m.vertices.push_back(Radial(s, segments) * 0.5f + kUp * y);
+        m.normals.push_back(n);
+    }
+    for (int s = 0; s < segments; ++s) {
+        uint32_t p = centre + 1 + uint32_t(s), q = p + 1;
+        if (up)
+            tris.insert(tris.end(), {centre, p, q});
+        else
+            tris.insert(tris.end(), {centre, q, p});
+    }
+}
+
+// A mesh with one empty sub-mesh, for the generators to fill.
+Mesh OnePart() {
+    Mesh m;
+    m.subMeshes.emplace_back();
     return m;
+}
+
+}  // namespace
+
+Mesh Mesh::Sphere(int segments, int rings) {
+    Mesh m = OnePart();
+    segments = std::max(3, segments);
+    rings = std::max(2, rings);
+    std::vector<float> polar, lift;
+    for (int r = 0; r <= rings; ++r) {
+        polar.push_back(kPi * float(r) / float(rings));
+        lift.push_back(0);
+    }
+    AddRoundBody(m, segments, polar, lift);
+    return m;
+}
+
+Mesh Mesh::Capsule(int segments, int rings) {
+    Mesh m = OnePart();
+    segments = std::max(3, segments);
+    rings = std::max(2, rings + (rings & 1));  // an even count puts a ring on the equator
+    std::vector<float> polar, lift;
+    for (int r = 0; r <= rings / 2; ++r) {
+        polar.push_back(kPi * float(r) / float(rings));
+        lift.push_back(0.5f);
+    }
+    for (int r = rings / 2; r <= rings; ++r) {  // the equator twice: the band between is the side
+        polar.push_back(kPi * float(r) / float(rings));
+        lift.push_back(-0.5f);
+    }
+    AddRoundBody(m, segments, polar, lift);
+    return m;
+}
+
+Mesh Mesh::Cylinder(int segments) {
+    Mesh m = OnePart();
+    auto& tris = m.subMeshes.back();
+    segments = std::max(3, segments);
+    for (float y : {1.0f, -1.0f})
+        for (int s = 0; s <= segments; ++s) {
+            vec3 n = Radial(s, segments);
+            m.vertices.push_back(n * 0.5f + kUp * y);
+            m.normals.push_back(n);
+        }
+    for (int s = 0; s < segments; ++s) {
+        uint32_t a = uint32_t(s), b = a + 1, c = a + uint32_t(segments) + 1, d = c + 1;
+        tris.insert(tris.end(), {a, c, b, b, c, d});
+    }
+    AddDisc(m, segments, 1.0f, true);
+    AddDisc(m, segments, -1.0f, false);
+    return m;
+}
+
+Mesh Mesh::Cone(int segments) {
+    Mesh m = OnePart();
+    auto& tris = m.subMeshes.back();
+    segments = std::max(3, segments);
+    // The side leans back by its slope: height 1 over radius 0.5.
+    auto sideNormal = [](vec3 radial) { return glm::normalize(radial + kUp * 0.5f); };
+    for (int s = 0; s < segments; ++s) {
+        // One apex vertex per face, with the normal of the face's middle, so the tip shades smoothly.
+        float mid = 2.0f * kPi * (float(s) + 0.5f) / float(segments);
+        uint32_t apex = uint32_t(m.vertices.size());
+        m.vertices.push_back(vec3(0, 0.5f, 0));
+        m.normals.push_back(sideNormal(vec3(std::sin(mid), 0, std::cos(mid))));
+        for (int k : {s, s + 1}) {
+            vec3 radial = Radial(k, segments);
+            m.vertices.push_back(radial * 0.5f - kUp * 0.5f);
+            m.normals.push_back(sideNormal(radial));
+        }
+        tris.insert(tris.end(), {apex, apex + 1, apex + 2});
+    }
+    AddDisc(m, segments, -0.5f, false);
+    return m;
+}
+
+Bounds Mesh::bounds() const {
+    if (vertices.empty()) return {};
+    Bounds b{vertices[0], vertices[0]};
+    for (const vec3& v : vertices) {
+        b.min = glm::min(b.min, v);
+        b.max = glm::max(b.max, v);
+    }
+    return b;
+}
+
+Mesh Mesh::Combine(const std::vector<Part>& parts, bool mergeSubMeshes) {
+    Mesh out;
+    size_t vertexTotal = 0;
+    bool anyColors = false;
+    size_t subCount = mergeSubMeshes ? 1 : 0;
+    for (const Part& p : parts) {
+        if (!p.mesh) continue;
+        vertexTotal += p.mesh->vertices.size();
+        anyColors = anyColors || !p.mesh->colors.empty();
+        if (!mergeSubMeshes) subCount = std::max(subCount, p.mesh->subMeshes.size());
+    }
+    out.vertices.reserve(vertexTotal);
+    out.normals.reserve(vertexTotal);
+    if (anyColors) out.colors.reserve(vertexTotal);
+    out.subMeshes.resize(subCount);
+    for (const Part& p : parts) {
+        if (!p.mesh) continue;
+        const Mesh& m = *p.mesh;
+        const uint32_t base = uint32_t(out.vertices.size());
+        const glm::mat3 linear(p.transform);
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+        const bool mirrored = glm::determinant(linear) < 0;
+        const bool hasNormals = m.normals.size() == m.vertices.size();
+        for (size_t i = 0; i < m.vertices.size(); ++i) {
+            out.vertices.push_back(vec3(p.transform * vec4(m.vertices[i], 1.0f)));
+            vec3 n = hasNormals ? normalMatrix * m.normals[i] : kUp;
+            float len = glm::length(n);
+            out.normals.push_back(len > 1e-12f ? n / len : kUp);
+            if (anyColors) out.colors.push_back(i < m.colors.size() ? m.colors[i] : Color{});
+        }
+        for (size_t s = 0; s < m.subMeshes.size(); ++s) {
+            auto& dst = out.subMeshes[mergeSubMeshes ? 0 : s];
+            const auto& src = m.subMeshes[s];
+            for (size_t i = 0; i + 2 < src.size(); i += 3) {
+                if (mirrored)
+                    dst.insert(dst.end(), {base + src[i], base + src[i + 2], base + src[i + 1]});
+                else
+                    dst.insert(dst.end(), {base + src[i], base + src[i + 1], base + src[i + 2]});
+            }
+        }
+        if (!hasNormals && !m.vertices.empty()) {
+            // A part without normals gets face normals from its placed triangles.
+            Mesh placed;
+            placed.vertices.assign(out.vertices.begin() + base, out.vertices.end());
+            for (const auto& src : m.subMeshes) placed.subMeshes.push_back(src);
+            placed.RecalculateNormals();
+            std::copy(placed.normals.begin(), placed.normals.end(), out.normals.begin() + base);
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -210,7 +380,10 @@ std::shared_ptr<const Mesh> Mesh::LoadAsset(const std::string& file, std::string
         if (name == "cube") return std::make_shared<const Mesh>(Cube());
         if (name == "plane") return std::make_shared<const Mesh>(Plane());
         if (name == "sphere") return std::make_shared<const Mesh>(Sphere());
-        error = "no built-in mesh named \"" + name + "\" (there are cube, plane and sphere)";
+        if (name == "capsule") return std::make_shared<const Mesh>(Capsule());
+        if (name == "cylinder") return std::make_shared<const Mesh>(Cylinder());
+        if (name == "cone") return std::make_shared<const Mesh>(Cone());
+        error = "no built-in mesh named \"" + name + "\" (there are cube, plane, sphere, capsule, cylinder and cone)";
         return nullptr;
     }
     auto parsed = ReadJsonFile(file, file, error);

@@ -1,6 +1,7 @@
 #include "engine/ui/Camera.h"
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
 #include "engine/core/World.h"
@@ -28,7 +29,11 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
         .Field("farClipPlane", &Camera::farClipPlane)
         .Field("orthographic", &Camera::orthographic)
         .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("clearColor", &Camera::clearColor);
+        .Field("clearColor", &Camera::clearColor)
+        .Field("targetTexture", &Camera::targetTexture)
+        .Field("targetTextureSize", &Camera::targetTextureSize)
+        .Field("depth", &Camera::depth)
+        .Field("cullingMask", &Camera::cullingMask);
 }
 
 void Camera::OnEnable() {
@@ -47,6 +52,35 @@ Camera* Camera::Main(const World& world) {
         if (c && &c->world() == &world && c->isActiveAndEnabled() && c->object().CompareTag("MainCamera")) return c;
     }
     return nullptr;
+}
+
+void Camera::Enabled(const World& world, std::vector<Camera*>& out) {
+    out.clear();
+    for (const Ref<Camera>& r : EnabledCameras()) {
+        Camera* c = r.Get();
+        if (c && &c->world() == &world && c->isActiveAndEnabled()) out.push_back(c);
+    }
+}
+
+mat4 Camera::ViewMatrix() const {
+    const Transform& t = transform();
+    // Rigid inverse of the camera's placement; scale does not change what a camera sees.
+    glm::mat3 r = glm::mat3_cast(t.rotation());
+    glm::mat3 inv = glm::transpose(r);
+    mat4 view(inv);
+    view[3] = vec4(-(inv * t.position()), 1.0f);
+    return view;
+}
+
+mat4 Camera::ProjectionMatrix(float aspect) const {
+    aspect = aspect > 1e-6f && std::isfinite(aspect) ? aspect : 1.0f;
+    float n = std::max(nearClipPlane, 1e-4f);
+    float f = std::max(farClipPlane, n * 1.001f);
+    if (orthographic) {
+        float h = std::max(orthographicSize, 1e-4f), w = h * aspect;
+        return glm::orthoLH_NO(-w, w, -h, h, n, f);
+    }
+    return glm::perspectiveLH_NO(Radians(std::clamp(fieldOfView, 0.01f, 179.0f)), aspect, n, f);
 }
 
 Ray Camera::ScreenPointToRay(vec2 screenPoint, vec2 screenSize) const {
