@@ -8,6 +8,14 @@
 #include "game/flow/LevelLoadScene.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/MiniMapObj.h"
+#include "game/flow/DigerKodlar.h"
+#include "game/flow/GameCompMenu.h"
+#include "game/flow/GameUI.h"
+#include "game/flow/MenuCharControl.h"
+#include "game/flow/MenuManager.h"
+#include "game/flow/PausePanel.h"
+#include "game/flow/ScreenFader.h"
+#include "game/flow/SettingsMenu.h"
 
 namespace kw {
 
@@ -21,6 +29,13 @@ void RegisterFlowTypes() {
     r.Of<LevelLoader>();
     r.Of<LevelLoadScene>();
     r.Of<Level0>();
+    r.Of<GameUI>();
+    r.Of<PausePanel>();
+    r.Of<SettingsMenu>();
+    r.Of<GameCompMenu>();
+    r.Of<ScreenFader>();
+    r.Of<DigerKodlar>();
+    r.Of<MenuCharControl>();
 }
 
 }  // namespace kw

@@ -4,6 +4,7 @@
 // the time scale and the three mixer levels, the pause panel, the look-sensitivity page.
 #include <vector>
 
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Reflect.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Slider.h"
@@ -49,7 +50,8 @@ public:
     void SetLookSensitivity();
 
 private:
-    void ShowInterstitialIfReady();
+    // The mixer of the level manager's sound-effects group; nullptr (reported) when there is none.
+    const AudioMixer* Mixer() const;
 };
 
 }  // namespace kw

@@ -64,7 +64,9 @@ public:
 
 private:
     void ShowChar();
+    void ChangeChar();
     void UnlockLevelButtons();
+    static void PlayShine(UIButton& button);
 };
 
 }  // namespace kw

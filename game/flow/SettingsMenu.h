@@ -24,7 +24,8 @@ public:
     void OffMusic();
 
 private:
-    void ShowSwitch(Object* on, Object* off, bool isOn);
+    static void ShowSwitch(Object* on, Object* off, bool isOn);
+    void SetLevel(const char* parameter, float decibels) const;
 };
 
 }  // namespace kw

@@ -1,0 +1,106 @@
+#include "game/flow/GameUI.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
+#include "game/controls/ControlSetup.h"
+#include "game/controls/UIVirtualTouchZoneLook.h"
+#include "game/flow/FlowServices.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/PausePanel.h"
+#include "game/flow/SavedKeys.h"
+#include "game/flow/SoundLevels.h"
+#include "platform/SettingsStore.h"
+
+namespace kw {
+
+void GameUI::Reflect(TypeBuilder<GameUI>& t) {
+    t.Field("beforePauseGame", &GameUI::beforePauseGame)
+        .Field("hearttext", &GameUI::hearttext)
+        .Field("anahtarText", &GameUI::anahtarText)
+        .Field("levelCompMenu", &GameUI::levelCompMenu)
+        .Field("levelFailerMenu", &GameUI::levelFailerMenu)
+        .Field("lookSensitivitySlider", &GameUI::lookSensitivitySlider)
+        .Field("sensitivitySettings", &GameUI::sensitivitySettings)
+        .Field("sensitivityText", &GameUI::sensitivityText)
+        .Field("pausePanel", &GameUI::pausePanel)
+        .Field("ClosedObjs", &GameUI::ClosedObjs)
+        .Method("GamePause", &GameUI::GamePause)
+        .Method("GameUnPause", &GameUI::GameUnPause)
+        .Method("MainMenu", &GameUI::MainMenu)
+        .Method("RestartGame", &GameUI::RestartGame)
+        .Method("OpenSettingsMenu", &GameUI::OpenSettingsMenu)
+        .Method("OpenSensitivitySettings", &GameUI::OpenSensitivitySettings)
+        .Method("SetLookSensitivity", &GameUI::SetLookSensitivity);
+}
+
+void GameUI::Awake() {
+    ui = this;
+    for (const Ref<Object>& o : ClosedObjs)
+        if (o) o->SetActive(false);
+    pausePanel = object().GetComponentInChildren<PausePanel>(true);
+}
+
+const AudioMixer* GameUI::Mixer() const {
+    GameManager* manager = GameManager::manager.Get();
+    const AudioMixer* mixer = manager && manager->sfxGroup ? manager->sfxGroup->audioMixer() : nullptr;
+    if (!mixer) LogError(DisplayName() + ": no GameManager with an sfxGroup, so the mixer levels stay as they are");
+    return mixer;
+}
+
+void GameUI::GamePause() {
+    beforePauseGame = true;
+    world().time().SetTimeScale(0);
+    const SettingsStore& store = Settings(*this);
+    bool effects = SoundLevels::OnForPause(store.GetInt(SavedKeys::SFXSettings));
+    bool music = SoundLevels::OnForPause(store.GetInt(SavedKeys::MusicSettings));
+    if (const AudioMixer* mixer = Mixer()) {
+        // The game's effects fall silent, interface sounds follow the switch, music plays lower.
+        mixer->SetFloat(SoundLevels::SFXVolume, SoundLevels::kSilent);
+        mixer->SetFloat(SoundLevels::SFXUIVolume, SoundLevels::Level(effects));
+        mixer->SetFloat(SoundLevels::MusicVolume, music ? SoundLevels::kPausedMusic : SoundLevels::kSilent);
+    }
+    pausePanel->PausePanelActive(true);
+}
+
+void GameUI::GameUnPause() {
+    world().time().SetTimeScale(1);
+    const SettingsStore& store = Settings(*this);
+    float effects = SoundLevels::Level(SoundLevels::OnForPause(store.GetInt(SavedKeys::SFXSettings)));
+    float music = SoundLevels::Level(SoundLevels::OnForPause(store.GetInt(SavedKeys::MusicSettings)));
+    if (const AudioMixer* mixer = Mixer()) {
+        mixer->SetFloat(SoundLevels::SFXVolume, effects);
+        mixer->SetFloat(SoundLevels::SFXUIVolume, effects);
+        mixer->SetFloat(SoundLevels::MusicVolume, music);
+    }
+}
+
+void GameUI::MainMenu() {
+    ShowInterstitialIfReady(world());
+    RequestScene(world(), 1);
+}
+
+void GameUI::RestartGame() {
+    ShowInterstitialIfReady(world());
+    RequestScene(world(), ActiveBuildIndex(world()));
+}
+
+void GameUI::OpenSettingsMenu() {
+    float sensitivity = ControlSetup::setup->zoneLook->magnitudeMultiplier;
+    lookSensitivitySlider->SetValue(sensitivity);
+    char label[32];
+    std::snprintf(label, sizeof label, "%g", double(sensitivity));
+    sensitivityText->text = label;
+}
+
+void GameUI::OpenSensitivitySettings(bool b) { sensitivitySettings->SetActive(b); }
+
+void GameUI::SetLookSensitivity() {
+    int v = int(std::trunc(lookSensitivitySlider->value()));
+    ControlSetup::setup->SetLookTouchSensitivity(v);
+    lookSensitivitySlider->SetValue(float(v));
+}
+
+}  // namespace kw
