@@ -50,6 +50,7 @@ public:
     void SetMesh(Mesh m);
     // Goes back to showing the asset.
     void ResetToAsset();
+    bool hasOwnMesh() const { return own_ != nullptr; }
     // Grows with every edit or assignment; the renderer uploads a mesh again when it grew.
     uint64_t revision() const { return revision_; }
 
@@ -90,11 +91,9 @@ public:
     // it (unchanged while the transform's change stamp is). Not part of the scene.
     struct DrawCache {
         uint32_t stamp = ~0u;
-        const Mesh* mesh = nullptr;
         mat4 model{1.0f};
-        glm::mat3 normal{1.0f};
-        vec3 center{0, 0, 0};  // world bounding sphere
-        float radius = 0;
+        glm::mat3 normal{1.0f};  // inverse transpose of the model matrix's linear part
+        float maxScale = 1;      // the longest axis of the model matrix
     };
     DrawCache& drawCache() const { return cache_; }
 
