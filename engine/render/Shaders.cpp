@@ -13,27 +13,30 @@ namespace kw::shaders {
     "    return mix(uFogColor, color, keep);\n"                       \
     "}\n"
 
-const char* const kMeshVertex = R"(
-layout(location = 0) in vec3 aPosition;
+// A mesh vertex's position and its instance's model matrix, shared by the lit and the shadow pass.
+#define KW_MESH_INSTANCE_GLSL                        \
+    "layout(location = 0) in vec3 aPosition;\n"     \
+    "layout(location = 3) in vec4 iModel0;\n"       \
+    "layout(location = 4) in vec4 iModel1;\n"       \
+    "layout(location = 5) in vec4 iModel2;\n"       \
+    "layout(location = 6) in vec4 iModel3;\n"       \
+    "uniform mat4 uViewProjection;\n"               \
+    "mat4 Model() { return mat4(iModel0, iModel1, iModel2, iModel3); }\n"
+
+const char* const kMeshVertex = KW_MESH_INSTANCE_GLSL R"(
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec3 iNormal0;
 layout(location = 8) in vec3 iNormal1;
 layout(location = 9) in vec3 iNormal2;
 layout(location = 10) in vec4 iColor;
 layout(location = 11) in float iReceiveShadows;
-uniform mat4 uViewProjection;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out float vReceive;
 void main() {
-    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
+    vec4 world = Model() * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
     vColor = aColor * iColor;
@@ -81,15 +84,9 @@ void main() {
 }
 )";
 
-const char* const kShadowVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-uniform mat4 uViewProjection;
+const char* const kShadowVertex = KW_MESH_INSTANCE_GLSL R"(
 void main() {
-    gl_Position = uViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+    gl_Position = uViewProjection * (Model() * vec4(aPosition, 1.0));
 }
 )";
 
@@ -156,5 +153,6 @@ void main() {
 )";
 
 #undef KW_FOG_GLSL
+#undef KW_MESH_INSTANCE_GLSL
 
 }  // namespace kw::shaders
