@@ -85,7 +85,7 @@ void DesktopControls::Lift(KeyPress& press, bool click) {
 void DesktopControls::Walk() {
     UIVirtualFreeJoystick* stick = joystick.Get();
     const InputState* input = world().service<InputState>();
-    if (!stick || !input || !stick->isActiveAndEnabled() || stick->pointerID != -1) {
+    if (!stick || !input || !stick->isActiveAndEnabled() || stick->isHeld()) {
         lastMove_ = vec2(0);  // hidden or held by a finger: send again once the keys have it back
         return;
     }

@@ -33,12 +33,14 @@ void UIVirtualFreeJoystick::Start() {
 
 void UIVirtualFreeJoystick::SetupHandle() {
     pointerID = -1;
+    held_ = false;
     UpdateContainerRectPosition(startPos);
     UpdateHandleRectPosition(vec2(0));
 }
 
 void UIVirtualFreeJoystick::Release() {
     pointerID = -1;
+    held_ = false;
     OutputPointerEventValue(vec2(0));
     UpdateContainerRectPosition(startPos);
     UpdateHandleRectPosition(vec2(0));
@@ -47,14 +49,15 @@ void UIVirtualFreeJoystick::Release() {
 void UIVirtualFreeJoystick::OnPointerDown(const PointerEvent& event) {
     RectTransform* area = baseRect.Get();
     if (!area || !ScreenToLocalPoint(*area, event.position, event.pressEventCamera, pointerDownPosition)) return;
-    if (pointerID != -1) return;
+    if (held_) return;
     pointerID = event.pointerId;
+    held_ = true;
     UpdateContainerRectPosition(pointerDownPosition);
     UpdateHandleRectPosition(vec2(0));
 }
 
 void UIVirtualFreeJoystick::OnDrag(const PointerEvent& event) {
-    if (event.pointerId != pointerID || pointerID == -1) return;
+    if (!held_ || event.pointerId != pointerID) return;
     RectTransform* base = containerRect.Get();
     if (!base) return;
     ScreenToLocalPoint(*base, event.position, event.pressEventCamera, position);
@@ -66,11 +69,11 @@ void UIVirtualFreeJoystick::OnDrag(const PointerEvent& event) {
 }
 
 void UIVirtualFreeJoystick::OnPointerUp(const PointerEvent& event) {
-    if (event.pointerId == pointerID && pointerID != -1) Release();
+    if (held_ && event.pointerId == pointerID) Release();
 }
 
 void UIVirtualFreeJoystick::FixedUpdate() {
-    if (pointerID != -1 && controls::NoTouches(*this)) Release();
+    if (held_ && controls::NoTouches(*this)) Release();
 }
 
 void UIVirtualFreeJoystick::OnDisable() { Release(); }

@@ -6,7 +6,8 @@
 //
 // Only the first finger counts; other fingers are ignored until it lifts. A press made while the
 // device reports no touches (a mouse pointer) is released at the next fixed step, so the joystick
-// works with touches only.
+// works with touches only. The mouse's left pointer has id -1, the same as "free" in pointerID, so
+// whether a press holds the joystick is kept apart from the id (isHeld).
 #include "engine/core/Reflect.h"
 
 namespace kw {
@@ -39,6 +40,9 @@ public:
     void OnDrag(const PointerEvent& event) override;
     void OnPointerUp(const PointerEvent& event) override;
 
+    // A press holds the joystick (from the press to its release).
+    bool isHeld() const { return held_; }
+
     // Raises joystickOutputEvent with the vector.
     void OutputPointerEventValue(vec2 pointerPosition);
 
@@ -56,6 +60,8 @@ public:
 private:
     // Frees the joystick: emits (0, 0) and parks base and knob.
     void Release();
+
+    bool held_ = false;
 };
 
 }  // namespace kw

@@ -49,7 +49,7 @@ void UIVirtualTouchZoneLook::OnPointerDown(const PointerEvent& event) {
 }
 
 void UIVirtualTouchZoneLook::OnDrag(const PointerEvent& event) {
-    if (event.pointerId != PointerId || PointerId == -1) return;
+    if (!Pressed || event.pointerId != PointerId) return;
     RectTransform* zone = containerRect.Get();
     if (!zone) return;
     ScreenToLocalPoint(*zone, event.position, event.pressEventCamera, currentPointerPosition);
@@ -68,7 +68,7 @@ void UIVirtualTouchZoneLook::LateUpdate() {
 }
 
 void UIVirtualTouchZoneLook::OnPointerUp(const PointerEvent& event) {
-    if (event.pointerId != PointerId || PointerId == -1) return;
+    if (!Pressed || event.pointerId != PointerId) return;
     ReleasePointer();
     Pressed = false;
 }
