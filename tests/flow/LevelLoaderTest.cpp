@@ -5,7 +5,10 @@
 
 #include <vector>
 
+#include "game/character/CameraTarget.h"
+#include "game/flow/GameManager.h"
 #include "game/flow/LevelLoadScene.h"
+#include "game/flow/SavedKeys.h"
 #include "tests/flow/FlowTestWorld.h"
 
 namespace kw::flowtest {
@@ -181,6 +184,49 @@ TEST_F(LevelLoaderTest, ABadBuildIndexStillLiftsTheScreenAndTime) {
     EXPECT_EQ(scenes.activeBuildIndex(), 1) << "the running scene stays";
     EXPECT_EQ(world.time().timeScale(), 1.0f);
     EXPECT_TRUE(log.HasError({"build index 9"}));
+}
+
+TEST_F(LevelLoaderTest, ALevelSceneStartsBehindTheScreenAndItsSequenceWaitsForTheScreenToLift) {
+    files.Write("templates/hero.json", Scene(R"({"name": "Hero", "children": [
+        {"name": "CameraTarget", "position": [0, 1.4, 0], "components": [{"type": "CameraTarget"}]}]})"));
+    files.Write("scenes/a.json", Scene(R"(
+        {"id": "rig", "name": "Rig", "components": [{"type": "VirtualCamera", "enabled": false}, {"type": "CameraManager"}]},
+        {"id": "follow", "name": "Follow", "components": [{"type": "VirtualCamera"}]},
+        {"id": "cam", "name": "FirstCam"},
+        {"name": "GM", "components": [{"type": "GameManager", "Levels": ["#l0", "#l1"], "Chars": ["templates/hero.json"],
+            "camPos": [[0, 5, -5], [10, 5, -5]], "camRot": [[15, 0, 0], [15, 90, 0]], "firstCam": "#cam",
+            "firtGameCamera": "#follow"}]},
+        {"id": "l0", "name": "L0", "active": false, "components": [{"type": "Level", "spawnPoint": "#l0/Spawn"}],
+         "children": [{"name": "Spawn", "position": [0, 0, 1]}]},
+        {"id": "l1", "name": "L1", "active": false, "components": [{"type": "Level", "spawnPoint": "#l1/Spawn", "keyCount": 2}],
+         "children": [{"name": "Spawn", "position": [10, 0, 1]}]})"));
+    LevelLoader& l = Boot();
+    store.SetInt(SavedKeys::SelectedLevel, 1);
+    l.LoadScene(2);
+    ASSERT_TRUE(FramesUntil([&] { return scenes.activeBuildIndex() == 2; }, 5));
+    Frame();  // the level scene's first frame, behind the screen
+    GameManager* gm = GameManager::manager.Get();
+    ASSERT_NE(gm, nullptr);
+    VirtualCamera& rig = *world.FindPath("/Rig")->GetComponent<VirtualCamera>();
+    ASSERT_TRUE(gm->activeChar);
+    EXPECT_EQ(gm->activeLevel->object().name(), "L1");
+    EXPECT_EQ(gm->activeLevel->keyCount, 2);
+    EXPECT_NEAR(gm->activeChar->transform().position().x, 10, 1e-5f);
+    EXPECT_FALSE(gm->activeChar->activeSelf());
+
+    while (l.ls) {
+        EXPECT_FALSE(rig.enabled()) << "nothing of the start sequence behind the screen";
+        Frame();
+    }
+    const double lifted = ScaledNow();
+    ASSERT_TRUE(FramesUntil([&] { return rig.enabled(); }, 100));
+    EXPECT_NEAR(ScaledNow() - lifted, 0.5, kDt + 1e-4);
+    ASSERT_TRUE(FramesUntil([&] { return gm->activeChar->activeSelf(); }, 300));
+    EXPECT_NEAR(ScaledNow() - lifted, 3.5, 2 * kDt + 1e-4) << "the player gets control 3.5 s after the screen lifts";
+    Frame();
+    Transform* target = gm->activeChar->transform().Find("CameraTarget");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(CameraTarget::target.Get(), target->GetComponent<CameraTarget>()) << "the shown character's target registered";
 }
 
 }  // namespace
