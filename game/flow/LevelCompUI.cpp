@@ -1,13 +1,20 @@
 #include "game/flow/LevelCompUI.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/World.h"
 
 namespace kw {
 
 void LevelCompUI::Start() {
-    color = image->color;
+    if (!t) LogError(DisplayName() + ": t is not set; the panel will not grow");
+    Image* picture = image.Get();
+    if (!picture) {
+        LogError(DisplayName() + ": image is not set; the menu will not fade in");
+        return;
+    }
+    color = picture->color;
     color.a = 0;
-    image->color = color;
+    picture->color = color;
 }
 
 void LevelCompUI::Update() {
@@ -17,8 +24,8 @@ void LevelCompUI::Update() {
     }
     float step = world().time().unscaledDeltaTime() * Speed;  // Lerp clamps it to [0, 1]
     color.a = Lerp(color.a, 1.0f, step);
-    image->color = color;
-    t->SetLocalScale(Lerp(t->localScale(), vec3{1, 1, 1}, step));
+    if (Image* picture = image.Get()) picture->color = color;
+    if (Transform* panel = t.Get()) panel->SetLocalScale(Lerp(panel->localScale(), vec3{1, 1, 1}, step));
 }
 
 }  // namespace kw

@@ -86,5 +86,18 @@ TEST_F(LevelCompUITest, ClearingOpenClosesOnTheNextFrameAndAReopeningKeepsItsFad
     EXPECT_NEAR(ui->t->localScale().x, After(grown.x, 1, kDt), 1e-5f);
 }
 
+TEST_F(LevelCompUITest, AMenuWithoutItsImageOrPanelIsNamedAndStillCloses) {
+    ui->image = nullptr;
+    ui->t = nullptr;
+    Open();
+    Frames(3);
+    EXPECT_TRUE(log.HasError({"LevelCompUI", "image is not set"}));
+    EXPECT_TRUE(log.HasError({"LevelCompUI", "t is not set"}));
+    EXPECT_EQ(log.errors().size(), 2u) << "named once, not every frame";
+    ui->open = false;
+    Frame();
+    EXPECT_FALSE(menu.activeSelf());
+}
+
 }  // namespace
 }  // namespace kw::flowtest
