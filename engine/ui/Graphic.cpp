@@ -12,11 +12,19 @@ void Graphic::Reflect(TypeBuilder<Graphic>& t) {
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {
-    t.Field("sprite", &Image::sprite).Field("preserveAspect", &Image::preserveAspect).Field("fillAmount", &Image::fillAmount);
+    t.Field("sprite", &Image::sprite)
+        .Field("imageType", &Image::imageType)
+        .Field("preserveAspect", &Image::preserveAspect)
+        .Field("fillAmount", &Image::fillAmount)
+        .Field("border", &Image::border);
 }
 
 void Text::Reflect(TypeBuilder<Text>& t) {
-    t.Field("text", &Text::text).Field("font", &Text::font).Field("fontSize", &Text::fontSize).Field("alignment", &Text::alignment);
+    t.Field("text", &Text::text)
+        .Field("font", &Text::font)
+        .Field("fontSize", &Text::fontSize)
+        .Field("alignment", &Text::alignment)
+        .Field("wordWrap", &Text::wordWrap);
 }
 
 void Graphic::Awake() { MarkUiStructureChanged(); }

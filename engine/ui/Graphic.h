@@ -43,14 +43,28 @@ private:
     float fadeLength_ = 0;
 };
 
+// How an image fills its rectangle:
+// - Simple: the whole picture stretched over the rectangle (or, with preserveAspect, the largest
+//   rectangle of the picture's aspect ratio inside it, placed by the pivot).
+// - Sliced: nine-slice. `border` (left, bottom, right, top, in picture pixels, one canvas unit per
+//   pixel) marks the corners, which keep their size; the edges stretch along one axis and the
+//   centre along both. Borders wider than the rectangle shrink in proportion.
+// - Filled: like Simple, but only fillAmount of it, from the left.
+enum class ImageType { Simple, Sliced, Filled };
+KW_ENUM_NAMES(ImageType, "Simple", "Sliced", "Filled")
+
 class Image : public Graphic {
 public:
     KW_COMPONENT(Image, Graphic)
     static void Reflect(TypeBuilder<Image>& t);
 
-    std::string sprite;  // content path of the picture; empty draws a plain rectangle of the colour
-    bool preserveAspect = false;
-    float fillAmount = 1;  // the fraction of the rectangle drawn, from the left
+    // Content path of a PNG picture, or "rendertexture:NAME" for the render texture a camera draws
+    // into (see Camera::targetTexture); empty draws a plain rectangle of the colour.
+    std::string sprite;
+    ImageType imageType = ImageType::Simple;
+    bool preserveAspect = false;  // Simple and Filled
+    float fillAmount = 1;         // Filled: the fraction of the rectangle drawn, from the left
+    vec4 border{0, 0, 0, 0};      // Sliced: left, bottom, right, top
 };
 
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -64,8 +78,11 @@ public:
 
     std::string text;
     std::string font = "builtin:sans";  // content path of a font file, or the built-in face
-    int fontSize = 14;                  // canvas units
+    int fontSize = 14;                  // canvas units: the height of the face's em square
     TextAnchor alignment = TextAnchor::UpperLeft;
+    // Lines longer than the rectangle's width break at spaces ("\n" always breaks); a word wider
+    // than the rectangle stays whole and overflows.
+    bool wordWrap = true;
 };
 
 }  // namespace kw
