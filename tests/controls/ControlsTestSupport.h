@@ -30,6 +30,14 @@ inline Events Key(const char* name, bool down) {
     return [=](InputState& in) { in.SetKey(name, down); };
 }
 
+// A left-button mouse press at a screen point: the device reports no touch for it.
+inline PointerEvent MousePress(vec2 screenPoint) {
+    PointerEvent press;
+    press.pointerId = kMouseLeftPointer;
+    press.position = screenPoint;
+    return press;
+}
+
 // A scene-wired call of a registered operation, as a scene file would make it.
 template <class T>
 WiredCall Wire(Component& target, const char* method) {

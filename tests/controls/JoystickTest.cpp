@@ -143,10 +143,7 @@ TEST_F(Joystick, APressWithNoTouchesReportedIsReleasedAtTheNextFixedStep) {
     TakeWalk();
     // A press that the device does not report as a touch (a mouse pointer, or a finger lost
     // without its up event).
-    PointerEvent press;
-    press.pointerId = kMouseLeftPointer;
-    press.position = Screen(kPress);
-    joystick->OnPointerDown(press);
+    joystick->OnPointerDown(MousePress(Screen(kPress)));
     ASSERT_TRUE(joystick->isHeld());
     EXPECT_EQ(BasePosition(), vec2(100, 50));
     Frame();  // one 0.02 s frame holds one fixed step

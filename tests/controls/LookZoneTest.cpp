@@ -92,10 +92,7 @@ TEST_F(LookZone, DisablingWhileTrackingEmitsZeroAndResets) {
 TEST_F(LookZone, APressWithNoTouchesReportedResetsAfterTheFrame) {
     Frame();
     TakeLook();
-    PointerEvent press;
-    press.pointerId = kMouseLeftPointer;
-    press.position = Screen(kPress);
-    zone->OnPointerDown(press);
+    zone->OnPointerDown(MousePress(Screen(kPress)));
     ASSERT_TRUE(zone->Pressed);
     Frame();
     EXPECT_FALSE(zone->Pressed);
