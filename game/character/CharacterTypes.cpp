@@ -5,6 +5,7 @@
 #include "game/character/CameraTarget.h"
 #include "game/character/CharSound.h"
 #include "game/character/GroundworkInputs.h"
+#include "game/character/KeyboardMouseInput.h"
 #include "game/character/MainCamera.h"
 #include "game/character/ThirdPersonController.h"
 
@@ -16,6 +17,7 @@ void RegisterCharacterTypes() {
     r.Of<GroundworkInputs>();
     r.Of<CharSound>();
     r.Of<ThirdPersonController>();
+    r.Of<KeyboardMouseInput>();
     r.Of<CameraTarget>();
     r.Of<CameraManager>();
     r.Of<MainCamera>();
