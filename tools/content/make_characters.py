@@ -13,6 +13,7 @@ import math
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True  # no cache folders beside the scripts
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from kwscene import UI_GROUP, audio, curve, node, shape, write_clip, write_json, write_template  # noqa: E402
 
@@ -494,8 +495,7 @@ GROUND_LAYERS = 0xFFFFFFFF & ~(1 << PLAYER_LAYER)
 
 def playable(key, title, model):
     """A playable character: the visual rig, its animator, the capsule, input state and movement
-    controller (with the desktop keyboard and mouse path beside the touch controls), the camera
-    follow point, the hold point and the sound set."""
+    controller, the camera follow point, the hold point and the sound set."""
     return node(title, tag="Player", layer="Player", id="root", components=[
         {"type": "Animator", "controller": f"animators/{key}.json", "applyRootMotion": False},
         {"type": "CharacterCapsule", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
@@ -503,7 +503,6 @@ def playable(key, title, model):
         {"type": "GroundworkInputs"},
         {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS,
          "GimbalCameraTarget": "#root/PlayerCameraRoot"},
-        {"type": "KeyboardMouseInput"},
     ], children=[
         model,
         node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), components=[{"type": "CameraTarget"}]),
