@@ -35,6 +35,7 @@ void RegisterFlowTypes() {
     r.Of<GameCompMenu>();
     r.Of<ScreenFader>();
     r.Of<DigerKodlar>();
+    r.Of<MenuManager>();
     r.Of<MenuCharControl>();
 }
 
