@@ -4,10 +4,12 @@
 #include "game/character/CameraManager.h"
 #include "game/character/CameraTarget.h"
 #include "game/character/CharSound.h"
+#include "game/character/EndEvent.h"
 #include "game/character/GroundworkInputs.h"
 #include "game/character/KeyboardMouseInput.h"
 #include "game/character/MainCamera.h"
 #include "game/character/ThirdPersonController.h"
+#include "game/character/oyunKontrol.h"
 
 namespace kw {
 
@@ -21,6 +23,8 @@ void RegisterCharacterTypes() {
     r.Of<CameraTarget>();
     r.Of<CameraManager>();
     r.Of<MainCamera>();
+    r.Of<oyunKontrol>();  // level logic and the finale volume
+    r.Of<EndEvent>();
 }
 
 }  // namespace kw

@@ -1,0 +1,392 @@
+#include "game/character/oyunKontrol.h"
+
+#include <cstdio>
+#include <string>
+
+#include "engine/animation/Animator.h"
+#include "engine/core/World.h"
+#include "engine/physics/CharacterCapsule.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/character/CameraManager.h"
+#include "game/character/CameraTarget.h"
+#include "game/character/EndEvent.h"
+#include "game/character/GroundworkInputs.h"
+#include "game/character/MainCamera.h"
+#include "game/controls/ControlSetup.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/GameUI.h"
+#include "game/flow/Level.h"
+#include "game/flow/LevelCompUI.h"
+#include "game/flow/MiniMapObj.h"
+#include "game/flow/SavedKeys.h"
+#include "game/hazards/Door.h"
+#include "platform/SettingsStore.h"
+
+namespace kw {
+
+namespace {
+
+// A registration the step needs; when the scene lacks it the step is skipped with one line.
+template <class T>
+T* Registered(const Component& owner, const Ref<T>& registration, const char* name) {
+    T* found = registration.Get();
+    if (!found) LogError(owner.DisplayName() + ": " + name + " is not set; that step is skipped");
+    return found;
+}
+
+ControlSetup* Controls(const Component& owner) { return Registered(owner, ControlSetup::setup, "ControlSetup.setup"); }
+CameraManager* Cameras(const Component& owner) { return Registered(owner, CameraManager::manager, "CameraManager.manager"); }
+GameUI* Hud(const Component& owner) { return Registered(owner, GameUI::ui, "GameUI.ui"); }
+
+}  // namespace
+
+void oyunKontrol::Reflect(TypeBuilder<oyunKontrol>& t) {
+    t.Field("toplananKalp", &oyunKontrol::toplananKalp)
+        .Field("toplananAnahtar", &oyunKontrol::toplananAnahtar)
+        .Field("toplamAnahtar", &oyunKontrol::toplamAnahtar)
+        .Field("kapisesi", &oyunKontrol::kapisesi)
+        .Field("karakterBasiT", &oyunKontrol::karakterBasiT)
+        .Field("charSound", &oyunKontrol::charSound)
+        .Field("_gimbalTargetPitch", &oyunKontrol::_gimbalTargetPitch)
+        .Field("gzlzmn", &oyunKontrol::gzlzmn)
+        .Field("cameraTargetEnd", &oyunKontrol::cameraTargetEnd)
+        .Field("thirdPerson", &oyunKontrol::thirdPerson)
+        .Field("hedef", &oyunKontrol::hedef)
+        .Field("ct", &oyunKontrol::ct)
+        .Method("Setup", &oyunKontrol::Setup)
+        .Method("karakterbasinadon", &oyunKontrol::karakterbasinadon)
+        .Method("yenidenbaslat", &oyunKontrol::yenidenbaslat)
+        .Method("botaDegdin", &oyunKontrol::botaDegdin);
+}
+
+// ---------------------------------------------------------------- level start and set-up
+
+void oyunKontrol::Start() {
+    hedef = false;
+    charSound = object().GetComponentInChildren<CharSound>();
+    kapisesi = true;
+    if (!karakterBasiT) karakterBasiT = world().CreateObject("karakterBasiT").transform();
+    PlaceAnchorAtSpawn();
+    ResetCounters();
+}
+
+void oyunKontrol::Setup() {
+    hedef = false;
+    kapisesi = true;
+    PlaceAnchorAtSpawn();
+    ResetCounters();
+    ThirdPersonController* controller = GetComponent<ThirdPersonController>();
+    if (controller) controller->SetEnabled(true);
+    if (auto* capsule = GetComponent<CharacterCapsule>()) capsule->SetEnabled(true);
+    SetFollowDistance(kPlayFollowDistance);
+    ShowPlayHud(true);
+    if (auto* animator = GetComponent<Animator>()) {
+        animator->applyRootMotion = false;
+        animator->SetTrigger("setup");
+    }
+    if (auto* target = object().GetComponentInChildren<CameraTarget>()) {
+        target->anim = false;
+        target->fanim = false;
+    }
+    if (controller) controller->IsMenu = false;
+}
+
+Level* oyunKontrol::ActiveLevel() const {
+    Level* level = GameManager::manager ? GameManager::manager->activeLevel.Get() : nullptr;
+    if (!level && !warnedNoLevel_) {
+        LogError(DisplayName() + ": there is no active level (GameManager.manager.activeLevel)");
+        const_cast<oyunKontrol*>(this)->warnedNoLevel_ = true;
+    }
+    return level;
+}
+
+ThirdPersonController* oyunKontrol::Controller() {
+    if (!thirdPerson) thirdPerson = GetComponent<ThirdPersonController>();
+    return thirdPerson.Get();
+}
+
+void oyunKontrol::PlaceAnchorAtSpawn() {
+    Level* level = ActiveLevel();
+    if (!level || !karakterBasiT) return;
+    if (!level->spawnPoint) {
+        LogError(level->DisplayName() + ": spawnPoint is not set; the respawn anchor stays where it is");
+        return;
+    }
+    karakterBasiT->SetPosition(level->spawnPoint->position());
+}
+
+void oyunKontrol::ResetCounters() {
+    toplananKalp = kStartHearts;
+    toplananAnahtar = 0;
+    ShowHearts();
+    if (Level* level = ActiveLevel()) toplamAnahtar = level->keyCount;
+    ShowKeys();
+}
+
+// ---------------------------------------------------------------- HUD, camera, sound
+
+void oyunKontrol::ShowHearts() const {
+    GameUI* hud = GameUI::ui.Get();
+    if (!hud || !hud->hearttext) return;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", toplananKalp);
+    hud->hearttext->text = digits;
+}
+
+void oyunKontrol::ShowKeys() const {
+    GameUI* hud = GameUI::ui.Get();
+    if (!hud || !hud->anahtarText) return;
+    char count[32];
+    std::snprintf(count, sizeof count, "%d/%d", toplananAnahtar, toplamAnahtar);
+    hud->anahtarText->text = count;
+}
+
+void oyunKontrol::ShowPlayHud(bool shown) const {
+    if (MiniMapObj* map = MiniMapObj::miniMap.Get()) map->object().SetActive(shown);
+    if (GameUI* hud = GameUI::ui.Get())
+        for (const Ref<Object>& o : hud->ClosedObjs)
+            if (o) o->SetActive(shown);
+}
+
+void oyunKontrol::SetFollowDistance(float distance) const {
+    CameraManager* cameras = Cameras(*this);
+    if (cameras && cameras->virtualCamera) cameras->virtualCamera->cameraDistance = distance;
+}
+
+void oyunKontrol::Play(Ref<AudioSource> CharSound::*source) const {
+    if (!charSound) return;
+    if (AudioSource* s = ((*charSound).*source).Get()) s->Play();
+}
+
+void oyunKontrol::PlaceCharacter(vec3 position, const quat* rotation) {
+    if (auto* capsule = GetComponent<CharacterCapsule>())
+        capsule->Teleport(position);
+    else
+        transform().SetPosition(position);
+    if (rotation) transform().SetRotation(*rotation);
+}
+
+// ---------------------------------------------------------------- every frame
+
+void oyunKontrol::Update() {
+    if (cameraTargetEnd) {
+        if (ThirdPersonController* controller = thirdPerson.Get()) {
+            float t = kSwingRate * world().time().deltaTime();
+            float yaw = controller->_gimbalTargetYaw;
+            controller->_gimbalTargetYaw = Lerp(yaw, yaw < 90 ? -90.0f : 270.0f, t);
+            controller->_gimbalTargetPitch = Lerp(controller->_gimbalTargetPitch, _gimbalTargetPitch, t);
+        }
+    }
+    if (toplananAnahtar == toplamAnahtar && kapisesi) OpenExitDoor();
+}
+
+void oyunKontrol::OpenExitDoor() {
+    Level* level = ActiveLevel();
+    if (!level) return;
+    kapisesi = false;
+    Door* door = level->door.Get();
+    if (!door) {
+        LogError(level->DisplayName() + ": door is not set, so the exit door cannot open");
+        return;
+    }
+    door->OpenDoor();
+    if (Object* effect = door->doorEfect.Get()) effect->SetActive(true);
+}
+
+// ---------------------------------------------------------------- trigger volumes
+
+void oyunKontrol::OnTriggerEnter(Collider& other) {
+    Object& volume = other.object();
+    const std::string& tag = volume.tag();
+    if (tag == "End") {
+        CourseEnd();
+    } else if (tag == "End2") {
+        Finale(volume);
+    } else if (tag == "engel") {
+        Checkpoint(volume.transform());
+    } else if (tag == "MovingPlatform") {
+        BoardPlatform(volume.transform());
+    } else if (tag == "Key") {
+        ++toplananAnahtar;
+        ShowKeys();
+        Play(&CharSound::keySound);
+    } else if (tag == "gizlizemin") {
+        if (!hedef && !gzlzmn) HiddenFloor();
+    } else if (tag == "hedef") {
+        ReachGoal(other);
+    } else if (tag == "Bot") {
+        botaDegdin();
+    }
+}
+
+void oyunKontrol::OnTriggerExit(Collider& other) {
+    if (!other.object().CompareTag("MovingPlatform")) return;
+    transform().SetParent(nullptr, true);
+    transform().SetLocalScale(vec3(1));
+}
+
+void oyunKontrol::CourseEnd() {
+    if (ThirdPersonController* controller = Controller()) controller->BottomClamp = 0;
+    if (ControlSetup* controls = Controls(*this))
+        if (controls->LookObject) controls->LookObject->SetActive(false);
+    cameraTargetEnd = true;
+    if (GameManager* manager = Registered(*this, GameManager::manager, "GameManager.manager"))
+        StartRoutine(SetVolume(manager->gameMusic, kEndMusicVolume));
+}
+
+void oyunKontrol::Finale(Object& volume) {
+    EndEvent* finale = volume.GetComponent<EndEvent>();
+    if (!finale) LogError(volume.DisplayName() + " is tagged End2 but has no EndEvent");
+    if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
+    ShowPlayHud(false);
+    if (CameraTarget* target = Registered(*this, CameraTarget::target, "CameraTarget.target")) {
+        target->transform().SetParent(nullptr, true);
+        target->endAnimTransform = finale ? finale->endCameraTArget : nullptr;
+        target->endAnim = true;
+    }
+    if (finale && finale->endCharPos) {
+        quat rotation = finale->endCharPos->rotation();
+        PlaceCharacter(finale->endCharPos->position(), &rotation);
+    }
+    SetFollowDistance(kEndFollowDistance);
+    if (auto* animator = GetComponent<Animator>()) animator->SetTrigger("vic1");
+    Play(&CharSound::yeaSound);
+}
+
+void oyunKontrol::Checkpoint(const Transform& volume) {
+    if (!karakterBasiT) return;
+    karakterBasiT->SetParent(nullptr, true);
+    karakterBasiT->SetPositionAndRotation(volume.position(), volume.rotation());
+}
+
+void oyunKontrol::BoardPlatform(Transform& platform) {
+    transform().SetParent(&platform, true);
+    if (!karakterBasiT) return;
+    karakterBasiT->SetParent(&platform, true);
+    karakterBasiT->SetLocalPosition(vec3(0));
+    karakterBasiT->SetLocalRotation(kIdentity);
+}
+
+void oyunKontrol::HiddenFloor() {
+    int hearts = toplananKalp;
+    toplananKalp = hearts - 1;
+    ShowHearts();
+    if (CameraManager* cameras = Cameras(*this)) cameras->CameraDisable();
+    if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
+    Play(&CharSound::dieSound);
+    ReleaseHeldBlock();
+    if (auto* animator = GetComponent<Animator>()) animator->SetBool("Die", true);
+    gzlzmn = true;
+    Invoke(hearts <= 1 ? "yenidenbaslat" : "karakterbasinadon", kDeathDelay);
+}
+
+void oyunKontrol::ReachGoal(Collider& goal) {
+    hedef = true;
+    if (auto* effect = goal.object().GetComponentInChildren<ParticleSystem>()) effect->Stop();
+    goal.SetEnabled(false);
+
+    GroundworkInputs* inputs = GetComponent<GroundworkInputs>();
+    vec2 lastMove = inputs ? inputs->move : vec2(0);
+    if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
+
+    if (ThirdPersonController* controller = Controller()) {
+        if (MainCamera* camera = Registered(*this, MainCamera::instance, "MainCamera.instance"))
+            controller->eulerAngleY = camera->transform().eulerAngles().y;
+        controller->IsMenu = true;
+    }
+
+    transform().SetParent(nullptr, true);
+    float endAngle = 90;
+    if (Level* level = ActiveLevel()) endAngle = level->endAngle;
+    transform().SetLocalRotation(Euler(0, endAngle + 180, 0));
+
+    if (!ct)
+        if (auto* target = object().GetComponentInChildren<CameraTarget>()) ct = target->transform();
+    if (ct) {
+        // Turned to face the character, then left behind looking along endAngle.
+        ct->SetLocalRotation(Euler(0, 180, 0));
+        ct->SetParent(nullptr, true);
+    }
+
+    SetFollowDistance(kEndFollowDistance);
+    Play(&CharSound::yeaSound);
+    Play(&CharSound::levelcomp);
+    ShowPlayHud(false);
+
+    const SceneRecord* scene = world().scene(world().activeScene());
+    if (inputs && scene && scene->buildIndex == kFirstLevelSetScene) inputs->move = lastMove;
+
+    StartRoutine(hedefWaitFunc());
+    RecordProgress();
+}
+
+void oyunKontrol::RecordProgress() const {
+    SettingsStore* store = world().service<SettingsStore>();
+    if (!store) {
+        LogError(DisplayName() + ": there is no settings store, so the progress is not recorded");
+        return;
+    }
+    int selected = store->GetInt(SavedKeys::SelectedLevel);
+    if (selected == store->GetInt(SavedKeys::OpenedLevel)) store->SetInt(SavedKeys::OpenedLevel, selected + 1);
+}
+
+// ---------------------------------------------------------------- losing a heart
+
+void oyunKontrol::botaDegdin() {
+    if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
+    if (toplananKalp == 0) {
+        if (karakterBasiT) PlaceCharacter(karakterBasiT->position(), nullptr);
+        if (auto* animator = GetComponent<Animator>()) animator->SetEnabled(false);
+        Invoke("yenidenbaslat", kBotDelay);
+    } else {
+        Invoke("karakterbasinadon", kBotDelay);
+        toplananKalp -= 1;
+    }
+}
+
+void oyunKontrol::karakterbasinadon() {
+    if (auto* animator = GetComponent<Animator>()) animator->SetBool("Die", false);
+    if (karakterBasiT) {
+        quat rotation = karakterBasiT->rotation();
+        PlaceCharacter(karakterBasiT->position(), &rotation);
+    }
+    gzlzmn = false;
+    if (ControlSetup* controls = Controls(*this)) controls->ActiveControls();
+    if (CameraManager* cameras = Cameras(*this)) cameras->CameraEnable();
+    ShowHearts();
+}
+
+void oyunKontrol::yenidenbaslat() { ShowMenu(&GameUI::levelFailerMenu, "levelFailerMenu"); }
+
+Routine oyunKontrol::hedefWaitFunc() {
+    co_await Seconds(kCompleteMenuDelay);
+    ShowMenu(&GameUI::levelCompMenu, "levelCompMenu");
+    if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
+}
+
+void oyunKontrol::ShowMenu(Ref<Object> GameUI::*menu, const char* field) const {
+    GameUI* hud = Hud(*this);
+    if (!hud) return;
+    Object* shown = ((*hud).*menu).Get();
+    if (!shown) return (void)LogError(hud->DisplayName() + ": " + field + " is not set");
+    shown->SetActive(true);
+    if (auto* opener = shown->GetComponent<LevelCompUI>()) opener->open = true;
+}
+
+Routine oyunKontrol::SetVolume(Ref<AudioSource> audioSource, float volume) {
+    while (AudioSource* source = audioSource.Get()) {
+        source->volume += kVolumeStep;
+        if (source->volume >= volume) {
+            source->volume = volume;
+            co_return;
+        }
+        co_await EndOfFrame();
+    }
+}
+
+void oyunKontrol::ReleaseHeldBlock() {
+    // Held numbered blocks are released here once the block components exist.
+}
+
+}  // namespace kw
