@@ -111,15 +111,16 @@ protected:
         return s;
     }
 
-    // An animator whose controller enters the state named like each trigger it is given.
+    // An animator whose controller enters the state named like each trigger it is given, at once,
+    // also from that same state.
     Animator& TriggerAnimator(Object& o) {
         auto file = files.Write("animators/menu.json", R"({"format": "keyway-animator/1",
             "parameters": [{"name": "Selected", "type": "trigger"}, {"name": "HappyIdle", "type": "trigger"},
                            {"name": "Thinking", "type": "trigger"}],
             "states": [{"name": "Idle"}, {"name": "Selected"}, {"name": "HappyIdle"}, {"name": "Thinking"}],
-            "anyState": [{"to": "Selected", "conditions": [{"parameter": "Selected", "mode": "If"}], "duration": 0},
-                         {"to": "HappyIdle", "conditions": [{"parameter": "HappyIdle", "mode": "If"}], "duration": 0},
-                         {"to": "Thinking", "conditions": [{"parameter": "Thinking", "mode": "If"}], "duration": 0}]})");
+            "anyState": [{"to": "Selected", "conditions": [{"parameter": "Selected", "mode": "If"}], "duration": 0, "toSelf": true},
+                         {"to": "HappyIdle", "conditions": [{"parameter": "HappyIdle", "mode": "If"}], "duration": 0, "toSelf": true},
+                         {"to": "Thinking", "conditions": [{"parameter": "Thinking", "mode": "If"}], "duration": 0, "toSelf": true}]})");
         std::string error;
         auto controller = AnimatorController::LoadAsset(file.string(), error);
         EXPECT_TRUE(controller) << error;
