@@ -66,7 +66,8 @@ void MeshRenderer::Reflect(TypeBuilder<MeshRenderer>& t) {
     t.Field("color", &MeshRenderer::color)
         .Field("castShadows", &MeshRenderer::castShadows)
         .Field("receiveShadows", &MeshRenderer::receiveShadows)
-        .Field("material", &MeshRenderer::material);
+        .Field("material", &MeshRenderer::material)
+        .Property("colorProperties", &MeshRenderer::colorProperties, &MeshRenderer::SetColorProperties);
 }
 
 void MeshRenderer::SetColor(const std::string& property, Color value) {
@@ -74,29 +75,34 @@ void MeshRenderer::SetColor(const std::string& property, Color value) {
         hasColorProp_ = true;
         colorProp_ = value;
     }
-    for (auto& [name, v] : properties_)
-        if (name == property) {
-            v = value;
+    for (ColorProperty& p : properties_)
+        if (p.name == property) {
+            p.color = value;
             return;
         }
-    properties_.emplace_back(property, value);
+    properties_.push_back({property, value});
 }
 
 Color MeshRenderer::GetColor(const std::string& property) const {
-    for (const auto& [name, v] : properties_)
-        if (name == property) return v;
+    for (const ColorProperty& p : properties_)
+        if (p.name == property) return p.color;
     return material ? Multiply(color, material->color) : color;
 }
 
 bool MeshRenderer::HasColor(std::string_view property) const {
-    for (const auto& p : properties_)
-        if (p.first == property) return true;
+    for (const ColorProperty& p : properties_)
+        if (p.name == property) return true;
     return false;
 }
 
 void MeshRenderer::ClearColors() {
     properties_.clear();
     hasColorProp_ = false;
+}
+
+void MeshRenderer::SetColorProperties(std::vector<ColorProperty> properties) {
+    ClearColors();
+    for (const ColorProperty& p : properties) SetColor(p.name, p.color);
 }
 
 Color MeshRenderer::shownColor() const {

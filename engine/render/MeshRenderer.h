@@ -12,7 +12,8 @@
 //
 //   {"format": "keyway-material/1", "color": [r, g, b, a]}
 //
-// Per-renderer colour properties (SetColor / GetColor) belong to one renderer only; the property
+// Per-renderer colour properties (SetColor / GetColor, or "colorProperties" in a scene:
+// [{"name": "_ColorProp", "color": [r, g, b, a]}]) belong to one renderer only; the property
 // "_ColorProp" replaces the material colour for that renderer, so many objects can share one
 // material in different colours. Vertex colours multiply the shown colour. Meshes are opaque.
 #include <memory>
@@ -32,6 +33,16 @@ struct Material {
 
     static constexpr const char* kAssetName = "material";
     static std::shared_ptr<const Material> LoadAsset(const std::string& file, std::string& error);
+};
+
+struct ColorProperty {
+    std::string name;
+    Color color;
+    template <class V>
+    void Fields(V& v) {
+        v("name", name);
+        v("color", color);
+    }
 };
 
 class MeshHolder : public Component {
@@ -78,6 +89,8 @@ public:
     bool HasColor(std::string_view property) const;
     // Forgets this renderer's own property values.
     void ClearColors();
+    std::vector<ColorProperty> colorProperties() const { return properties_; }
+    void SetColorProperties(std::vector<ColorProperty> properties);
     // The material colour, or "_ColorProp" when this renderer has it.
     Color shownColor() const;
 
@@ -100,7 +113,7 @@ public:
 private:
     friend class EnabledList<MeshRenderer, false>;
     int enabledIndex_ = -1;
-    std::vector<std::pair<std::string, Color>> properties_;
+    std::vector<ColorProperty> properties_;
     bool hasColorProp_ = false;
     Color colorProp_;
     mutable Ref<MeshHolder> holder_;

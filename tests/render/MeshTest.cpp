@@ -249,7 +249,11 @@ TEST(RenderMeshRenderer, ScenesLoadMaterialsAndReportBadOnes) {
         text.replace(text.find("MATERIAL"), 8, material);
         return text;
     };
-    files.Write("scenes/good.json", scene("blue.json"));
+    std::string good = scene("blue.json");
+    good.insert(good.rfind("]}"), R"(, {"id": "tinted", "components": [{"type": "MeshHolder", "mesh": "builtin:cone"},
+        {"type": "MeshRenderer", "material": "materials/blue.json",
+         "colorProperties": [{"name": "_ColorProp", "color": [1, 0.5, 0, 1]}, {"name": "_Other", "color": [0, 0, 0, 1]}]}]})");
+    files.Write("scenes/good.json", good);
     files.Write("scenes/shiny.json", scene("shiny.json"));
     files.Write("scenes/short.json", scene("short.json"));
     files.Write("scenes/missing.json", scene("none.json"));
@@ -266,6 +270,10 @@ TEST(RenderMeshRenderer, ScenesLoadMaterialsAndReportBadOnes) {
     EXPECT_EQ(renderer->holder()->current()->bounds().max.y, 1.0f);
     EXPECT_FALSE(renderer->castShadows);
     EXPECT_EQ(renderer->shownColor(), (Color{0, 0, 1, 1}));
+    auto* tinted = world.FindPath("/tinted")->GetComponent<MeshRenderer>();
+    EXPECT_EQ(tinted->shownColor(), (Color{1, 0.5f, 0, 1}));
+    EXPECT_EQ(tinted->GetColor("_Other"), (Color{0, 0, 0, 1}));
+    EXPECT_EQ(tinted->material.get(), renderer->material.get());  // one shared material
 
     struct Bad {
         const char* scene;

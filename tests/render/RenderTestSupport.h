@@ -5,13 +5,9 @@
 //
 // - Folder: a content folder with one scene in build "main"; Run starts the keyway program on it
 //   (screenshots are then read back as PNG files).
-// - GlChild: a test body that needs GL in this process runs in a copy of the test program
-//   started for that one test; the parent passes when the child does and shows its output.
-//       TEST(Suite, Name) {
-//           if (!rendertest::GlChild::InChild()) return rendertest::GlChild::RunThisTest();
-//           rendertest::GlWindow window;  // an offscreen window with a current GL context
-//           ...
-//       }
+// - KW_GL_TEST(Suite, Name) { ... }: a test whose body needs GL in this process. The body runs in
+//   a copy of the test program started for that one test, with `window` an offscreen GlWindow
+//   whose context is current; the parent passes when the child does and shows its output.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -237,3 +233,13 @@ private:
 };
 
 }  // namespace kw::rendertest
+
+#define KW_GL_TEST(Suite, Name)                                                     \
+    void Suite##_##Name##_InChild(::kw::rendertest::GlWindow& window);             \
+    TEST(Suite, Name) {                                                             \
+        if (!::kw::rendertest::GlChild::InChild()) return ::kw::rendertest::GlChild::RunThisTest(); \
+        ::kw::rendertest::GlWindow window;                                          \
+        ASSERT_TRUE(window.opened());                                               \
+        Suite##_##Name##_InChild(window);                                           \
+    }                                                                               \
+    void Suite##_##Name##_InChild(::kw::rendertest::GlWindow& window)

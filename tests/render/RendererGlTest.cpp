@@ -60,10 +60,7 @@ glm::ivec2 ScreenOf(const Camera& camera, vec3 world, glm::ivec2 size) {
     return glm::ivec2(int(s.x), int(s.y));
 }
 
-TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
-    if (!GlChild::InChild()) return GlChild::RunThisTest();
-    GlWindow window;
-    ASSERT_TRUE(window.opened());
+KW_GL_TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
     World world;
     FlatLight(world);
     Camera& eye = AddCamera(world, vec3(0, 0, -10), vec3(0));
@@ -108,10 +105,7 @@ TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
     EXPECT_EQ(renderer.stats().meshInstances, 2);  // the disabled renderer is not drawn
 }
 
-TEST(RenderGl, SharedMeshesDrawAsOneCallAndEditedVerticesReuseTheirBuffers) {
-    if (!GlChild::InChild()) return GlChild::RunThisTest();
-    GlWindow window;
-    ASSERT_TRUE(window.opened());
+KW_GL_TEST(RenderGl, SharedMeshesDrawAsOneCallAndEditedVerticesReuseTheirBuffers) {
     World world;
     FlatLight(world);
     Camera& eye = AddCamera(world, vec3(0, 10, -20), vec3(30, 0, 0));
@@ -164,10 +158,7 @@ Image ReadTexture(unsigned texture, int width, int height) {
     return FromPixels(p);
 }
 
-TEST(RenderGl, CamerasDrawIntoNamedRenderTexturesSkippingMaskedLayers) {
-    if (!GlChild::InChild()) return GlChild::RunThisTest();
-    GlWindow window;
-    ASSERT_TRUE(window.opened());
+KW_GL_TEST(RenderGl, CamerasDrawIntoNamedRenderTexturesSkippingMaskedLayers) {
     World world;
     FlatLight(world);
     Camera& eye = AddCamera(world, vec3(0, 0, -10), vec3(0, 180, 0));  // looks away from everything
@@ -209,10 +200,7 @@ TEST(RenderGl, CamerasDrawIntoNamedRenderTexturesSkippingMaskedLayers) {
     EXPECT_TRUE(NearColour(other.AtScreen(128, int(128 - 1.5f * 256 / 6)), 0, 0, 255)) << "a masked layer is not drawn";
 }
 
-TEST(RenderGl, ParticlesShowTheirColourWhereTheyAre) {
-    if (!GlChild::InChild()) return GlChild::RunThisTest();
-    GlWindow window;
-    ASSERT_TRUE(window.opened());
+KW_GL_TEST(RenderGl, ParticlesShowTheirColourWhereTheyAre) {
     World world;
     FlatLight(world);
     Camera& eye = AddCamera(world, vec3(0, 0, -10), vec3(0));
@@ -248,10 +236,7 @@ TEST(RenderGl, ParticlesShowTheirColourWhereTheyAre) {
     EXPECT_EQ(renderer.stats().particles, 6);  // the hidden ones too: the depth test hides them
 }
 
-TEST(RenderGl, ShaderErrorsNameTheShaderAndStage) {
-    if (!GlChild::InChild()) return GlChild::RunThisTest();
-    GlWindow window;
-    ASSERT_TRUE(window.opened());
+KW_GL_TEST(RenderGl, ShaderErrorsNameTheShaderAndStage) {
     gl::Program p;
     std::string error;
     EXPECT_FALSE(p.Build("broken", "void main() { gl_Position = vec4(0.0); }", "void main() { nonsense; }", error));
