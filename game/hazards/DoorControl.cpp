@@ -21,7 +21,7 @@ void DoorControl::Update() {
     Object* door = Door.Get();
     if (!door) return;
     quat target = Euler(0, float(eksimi) * 90, 0);
-    DoorOpen = Nlerp(door->transform().rotation(), target, world().time().deltaTime());
+    DoorOpen = Nlerp(transform().rotation(), target, world().time().deltaTime());
     door->transform().SetRotation(DoorOpen);
 }
 

@@ -10,6 +10,7 @@ import math
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True  # no cache folders beside the scripts
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from synth import (RATE, Track, bandpass, layers, count, crossfade_loop, decay, envelope, fade, highpass,  # noqa: E402
                    lowpass, noise, normalise, note_hz, osc, partials, pluck, rng_for, times, write_wav)

@@ -1,0 +1,271 @@
+// The level drafts against their written plans (content/levels.json): each level holds what its
+// plan lists (keys, gate, goal, checkpoints, hidden floors, bots, platforms) where it says, and the
+// plan's route can be walked by the character: solid floor under every step, no wall in the way,
+// jumps within the character's reach, every key within reach of the route, the gate on it, and a
+// length of play that stays short.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/EngineModules.h"
+#include "engine/scene/Content.h"
+#include "engine/scene/TemplateAsset.h"
+#include "game/GameTypes.h"
+#include "game/flow/Level.h"
+#include "game/hazards/Door.h"
+#include "tests/physics/PhysicsTestSupport.h"
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+fs::path ContentRoot() { return fs::path(KEYWAY_SOURCE_DIR) / "content"; }
+
+json Plans() { return json::parse(std::ifstream(ContentRoot() / "levels.json")); }
+
+vec3 V(const json& j) { return vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()); }
+
+constexpr float kRadius = 0.45f;     // the character's capsule
+constexpr float kStepUp = 0.3f;      // what it walks up without jumping
+constexpr float kJumpRise = 1.0f;    // what a jump (apex 1.2 m) lands on
+constexpr float kJumpReach = 3.2f;   // how far a running jump carries, with a margin
+constexpr float kKeyReach = 1.1f;    // a key's volume (0.7) plus the capsule's radius
+
+// Every level of every set, by name, for the parameterised tests.
+std::vector<std::string> LevelKeys() {
+    std::vector<std::string> out;
+    json plans = Plans();
+    for (const json& set : plans["sets"])
+        for (const json& level : set["levels"]) out.push_back(level["key"]);
+    return out;
+}
+
+json PlanOf(const std::string& key) {
+    json plans = Plans();
+    for (const json& set : plans["sets"])
+        for (const json& level : set["levels"])
+            if (level["key"] == key) return level;
+    return json();
+}
+
+struct LevelWorld : test::PhysicsScene {
+    Content content{ContentRoot()};
+    Object* level = nullptr;
+    std::vector<Collider*> found;
+
+    explicit LevelWorld(const std::string& templatePath) {
+        RegisterEngineTypes();
+        RegisterGameTypes();
+        ContentErrors errors;
+        auto t = content.LoadTemplate(templatePath, errors);
+        EXPECT_TRUE(errors.empty()) << Describe(errors);
+        if (t) level = world.Instantiate(Template(t), vec3(0), kIdentity);
+    }
+
+    // Colliders that carry a tag, inside the level.
+    std::vector<Collider*> Tagged(const std::string& tag) {
+        std::vector<Collider*> all, out;
+        world.FindAll(all);
+        for (Collider* c : all)
+            if (c->object().tag() == tag) out.push_back(c);
+        return out;
+    }
+
+    static bool InGate(const Collider* c) {
+        for (const Transform* t = &c->transform(); t; t = t->parent())
+            if (t->object().name() == "ExitDoor") return true;
+        return false;
+    }
+
+    // The top of the solid floor under (x, z), searching down from `from`; NaN over a gap. A
+    // trigger does not hold anyone up.
+    float FloorAt(float x, float z, float from) {
+        RaycastHit hit;
+        if (!physics.Raycast(vec3(x, from, z), vec3(0, -1, 0), hit, 3.0f, kAllLayers, QueryTriggers::Ignore))
+            return NAN;
+        return hit.point.y;
+    }
+
+    // A wall or post where the character's body would be, standing on `floor` at (x, z); the gate
+    // does not count (the route goes through it once it is open).
+    bool Blocked(float x, float z, float floor) {
+        found.clear();
+        physics.OverlapCapsule(vec3(x, floor + kRadius + kStepUp + 0.05f, z), vec3(x, floor + 1.9f - kRadius, z),
+                               kRadius - 0.05f, found, kAllLayers, QueryTriggers::Ignore);
+        for (Collider* c : found)
+            if (!InGate(c)) return true;
+        return false;
+    }
+
+    // A hidden floor or pit volume just under the feet of a character standing there.
+    bool OverHiddenFloor(float x, float z, float floor) {
+        found.clear();
+        physics.OverlapSphere(vec3(x, floor - 0.3f, z), 0.1f, found, kAllLayers, QueryTriggers::Collide);
+        for (Collider* c : found)
+            if (c->object().tag() == "gizlizemin") return true;
+        return false;
+    }
+};
+
+class LevelPlan : public ::testing::TestWithParam<std::string> {
+protected:
+    json plan = PlanOf(GetParam());
+    LevelWorld w{plan["template"].get<std::string>()};
+};
+
+TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
+    ASSERT_NE(w.level, nullptr);
+    Level* descriptor = w.level->GetComponent<Level>();
+    ASSERT_NE(descriptor, nullptr);
+    EXPECT_EQ(descriptor->keyCount, plan["keyCount"].get<int>());
+    EXPECT_EQ(descriptor->keyCount, int(plan["keys"].size()));
+    EXPECT_FLOAT_EQ(descriptor->endAngle, plan["endAngle"].get<float>());
+    ASSERT_TRUE(descriptor->spawnPoint);
+    ASSERT_TRUE(descriptor->door) << "every level has an exit gate";
+    const json& spawn = plan["spawn"];
+    EXPECT_LT(glm::distance(descriptor->spawnPoint->position(), V(spawn)), 1e-4f);
+    EXPECT_LT(glm::distance(descriptor->door->transform().position(), V(plan["door"])), 1e-4f);
+
+    struct TagCase {
+        const char* tag;
+        size_t count;
+    };
+    const TagCase tags[] = {
+        {"Key", plan["keys"].size()},
+        {"engel", plan["checkpoints"].size()},
+        {"Bot", plan["bots"].size()},
+        {"MovingPlatform", plan["platforms"].size()},
+        {"hedef", plan["goal"].is_null() ? 0u : 1u},
+        {"gizlizemin", plan["hiddenFloors"].size() + plan["pits"].size()},
+    };
+    for (const TagCase& t : tags) EXPECT_EQ(w.Tagged(t.tag).size(), t.count) << t.tag;
+    for (const json& k : plan["keys"]) {
+        bool there = false;
+        for (Collider* c : w.Tagged("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
+        EXPECT_TRUE(there) << "a key at " << k;
+    }
+    if (!plan["goal"].is_null())
+        EXPECT_LT(glm::distance(w.Tagged("hedef")[0]->transform().position(), V(plan["goal"])), 1e-3f);
+}
+
+TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
+    ASSERT_NE(w.level, nullptr);
+    const json& route = plan["route"];
+    ASSERT_GE(route.size(), 2u);
+    EXPECT_LT(glm::distance(V(route[0]["at"]), V(plan["spawn"])), 1e-3f) << "the route starts at the spawn point";
+
+    auto floorNear = [&](vec3 p) { return w.FloorAt(p.x, p.z, p.y + 1.5f); };
+    for (size_t i = 0; i < route.size(); ++i) {
+        vec3 at = V(route[i]["at"]);
+        std::string how = route[i]["how"];
+        SCOPED_TRACE("route step " + std::to_string(i + 1) + " (" + how + ")");
+        // The character stands on the floor it is said to stand on (a ride ends on the platform,
+        // which stands there only at times; its end is checked against the platform's path).
+        if (how == "ride") {
+            bool platformEnd = false;
+            for (const json& p : plan["platforms"])
+                platformEnd = platformEnd || glm::distance(V(p["to"]), at) < 1e-3f || glm::distance(V(p["from"]), at) < 1e-3f;
+            EXPECT_TRUE(platformEnd) << "a ride ends where a platform stops";
+            continue;
+        }
+        float floor = floorNear(at);
+        EXPECT_NEAR(floor, at.y, 0.02f) << "floor under (" << at.x << ", " << at.z << ")";
+        EXPECT_FALSE(w.Blocked(at.x, at.z, at.y)) << "a wall at (" << at.x << ", " << at.z << ")";
+        if (i == 0) continue;
+        vec3 from = V(route[i - 1]["at"]);
+        float horizontal = glm::distance(vec2(from.x, from.z), vec2(at.x, at.z));
+        if (how == "jump") {
+            EXPECT_LE(at.y - from.y, kJumpRise) << "too high to jump onto";
+            EXPECT_LE(horizontal, kJumpReach) << "too far to jump";
+            continue;
+        }
+        // Walking: floor all the way, no climb higher than a step, no wall, no hidden floor. The
+        // previous step may have been a ride, which ends on the platform: walking on from it
+        // starts at the platform's far stop.
+        bool fromPlatform = route[i - 1]["how"] == "ride";
+        float last = from.y;
+        int samples = std::max(1, int(horizontal / 0.2f));
+        for (int k = 1; k <= samples; ++k) {
+            vec3 p = glm::mix(from, at, float(k) / samples);
+            float f = w.FloorAt(p.x, p.z, std::max(last, p.y) + 1.0f);
+            if (fromPlatform && std::isnan(f) && k * 0.2f < 1.6f) continue;  // the platform fills the gap
+            ASSERT_FALSE(std::isnan(f)) << "no floor at (" << p.x << ", " << p.z << ")";
+            EXPECT_LE(f - last, kStepUp) << "a climb at (" << p.x << ", " << p.z << ")";
+            EXPECT_FALSE(w.Blocked(p.x, p.z, f)) << "a wall at (" << p.x << ", " << p.z << ")";
+            EXPECT_FALSE(w.OverHiddenFloor(p.x, p.z, f)) << "a hidden floor at (" << p.x << ", " << p.z << ")";
+            last = f;
+        }
+    }
+}
+
+TEST_P(LevelPlan, TheRouteReachesEveryKeyTheGateAndTheEndInShortPlay) {
+    const json& route = plan["route"];
+    // Distance from a point to the route, on the ground plane, and the floor height there.
+    auto nearest = [&](vec3 p, float& height) {
+        float best = INFINITY;
+        for (size_t i = 1; i < route.size(); ++i) {
+            vec3 a = V(route[i - 1]["at"]), b = V(route[i]["at"]);
+            vec2 ab(b.x - a.x, b.z - a.z), ap(p.x - a.x, p.z - a.z);
+            float t = glm::dot(ab, ab) > 0 ? std::clamp(glm::dot(ap, ab) / glm::dot(ab, ab), 0.0f, 1.0f) : 0.0f;
+            float d = glm::length(ap - ab * t);
+            if (d < best) {
+                best = d;
+                height = glm::mix(a.y, b.y, t);
+            }
+        }
+        return best;
+    };
+    for (const json& k : plan["keys"]) {
+        float height = 0;
+        EXPECT_LE(nearest(V(k), height), kKeyReach) << "key at " << k << " is off the route";
+        EXPECT_LE(V(k).y - height, 2.2f) << "key at " << k << " hangs out of reach";
+    }
+    float unused;
+    vec3 door = V(plan["door"]);
+    EXPECT_LE(nearest(door, unused), 0.9f) << "the route goes through the gate";
+    vec3 end = V(route.back()["at"]);
+    if (!plan["goal"].is_null()) {
+        EXPECT_LT(glm::distance(vec2(end.x, end.z), vec2(V(plan["goal"]).x, V(plan["goal"]).z)), 1.0f);
+    } else {
+        ASSERT_FALSE(plan["finale"].is_null()) << "a level without a goal ends in the finale";
+        EXPECT_LT(std::abs(end.z - V(plan["finale"]["volume"]).z), 1.0f) << "the route ends in the End2 volume";
+        EXPECT_LT(V(plan["end"]).z, end.z) << "the End volume comes before the finale";
+        EXPECT_LT(door.z, V(plan["end"]).z);
+    }
+    // Keys are all collected before the gate, so it is open when the player gets there.
+    for (const json& k : plan["keys"]) EXPECT_LT(V(k).z, door.z - 1.0f);
+    float seconds = plan["estimatedSeconds"];
+    EXPECT_GE(seconds, 15.0f);
+    EXPECT_LE(seconds, 40.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPlan, ::testing::ValuesIn(LevelKeys()),
+                         [](const auto& info) { return info.param; });
+
+TEST(LevelPlans, EachSetHasAtLeastThreeLevelsAndTheSecondEndsInTheFinale) {
+    json sets = Plans()["sets"];
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["scene"], 2);
+    EXPECT_EQ(sets[1]["scene"], 3);
+    EXPECT_TRUE(sets[1]["isMayanLevel"].get<bool>());
+    for (const json& set : sets) {
+        EXPECT_GE(set["levels"].size(), 3u);
+        int expected = set["scene"] == 2 ? 0 : 18;
+        for (const json& level : set["levels"]) EXPECT_EQ(level["selectedLevel"], expected++);
+    }
+    const json& last = sets[1]["levels"].back();
+    EXPECT_TRUE(last["goal"].is_null());
+    EXPECT_FALSE(last["finale"].is_null());
+    for (const json& set : sets)
+        for (size_t i = 0; i + 1 < set["levels"].size(); ++i) EXPECT_FALSE(set["levels"][i]["goal"].is_null());
+}
+
+}  // namespace
+}  // namespace kw

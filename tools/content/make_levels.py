@@ -1,0 +1,620 @@
+#!/usr/bin/env python3
+"""Writes the level drafts of both level sets (content/templates/levels/), the props they place
+(content/templates/props/, content/templates/effects/), the animators that move their bots and
+platforms (content/animators/levels/, content/animators/props/), and the plan of every level's
+route (content/levels.json, and the same as prose in content/levels.md).
+
+Each level is one root object with a `Level` component and its course below it, laid out in the
+level's own coordinates: the spawn point at the origin facing +Z, the course running toward +Z
+between side walls at x = -4 and 4, the exit gate in a cross wall and the goal behind it.
+
+    tools/content/make_levels.py
+"""
+import math
+import pathlib
+import random
+import sys
+
+sys.dont_write_bytecode = True  # no cache folders beside the scripts
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import props  # noqa: E402
+from kwscene import CONTENT, box_collider, color, node, shape, write_json, write_template  # noqa: E402
+
+HALF_WIDTH = 4.0  # the walkway spans x = -4 .. 4
+LAND = -1.0       # height of the land around the course
+WALK, SPRINT = 2.0, 5.335
+
+THEMES = {
+    "meadow": {
+        "gate": "templates/props/gate_wood.json", "goal": "templates/props/goal_wood.json",
+        "bot": "templates/props/bot_beetle.json",
+        "turf": (0.38, 0.72, 0.3), "soil": (0.55, 0.38, 0.22), "hidden": (0.42, 0.75, 0.32),
+        "water": (0.25, 0.55, 0.9), "deck": (0.62, 0.44, 0.26), "deck_side": (0.45, 0.3, 0.17),
+        "wall": (0.7, 0.52, 0.32), "accent": (0.95, 0.3, 0.3),
+    },
+    "temple": {
+        "gate": "templates/props/gate_stone.json", "goal": "templates/props/goal_stone.json",
+        "bot": "templates/props/bot_guardian.json",
+        "turf": (0.56, 0.53, 0.45), "soil": (0.36, 0.35, 0.3), "hidden": (0.52, 0.5, 0.42),
+        "water": (0.12, 0.3, 0.18), "deck": (0.5, 0.48, 0.42), "deck_side": (0.36, 0.35, 0.31),
+        "wall": (0.4, 0.41, 0.37), "accent": (0.3, 0.46, 0.22),
+    },
+}
+
+# The look of each level set's scene (its RenderSettings and light), for the scenes to use.
+SET_LOOKS = {
+    "meadow": {"ambientColor": color((0.55, 0.58, 0.62)), "fog": False, "sky": True,
+               "skyTopColor": color((0.25, 0.55, 0.95)), "skyBottomColor": color((0.78, 0.9, 1.0)),
+               "light": {"color": color((1.0, 0.97, 0.9)), "intensity": 1.0, "rotation": [45, 30, 0]}},
+    "temple": {"ambientColor": color((0.32, 0.4, 0.32)), "fog": True, "fogColor": color((0.16, 0.3, 0.2)),
+               "fogStart": 12, "fogEnd": 55, "sky": True, "skyTopColor": color((0.1, 0.22, 0.14)),
+               "skyBottomColor": color((0.2, 0.36, 0.24)),
+               "light": {"color": color((0.85, 0.95, 0.8)), "intensity": 0.8, "rotation": [55, -20, 0]}},
+}
+
+
+def box(x0, x1, z0, z1):
+    return (x0 + x1) / 2, (z0 + z1) / 2, x1 - x0, z1 - z0
+
+
+class Course:
+    """One level under construction: its objects and the plan that describes its route."""
+
+    def __init__(self, key, title, theme, selected_level):
+        self.ident = key
+        self.title = title
+        self.theme = THEMES[theme]
+        self.theme_name = theme
+        self.rng = random.Random(key)
+        self.groups = {"Course": [], "Hazards": [], "Pickups": [], "Scenery": []}
+        self.counts = {}
+        self.plan = {"key": key, "title": title, "template": f"templates/levels/{key}.json",
+                     "selectedLevel": selected_level, "keyCount": 0, "endAngle": 0.0, "floors": [], "pits": [],
+                     "hiddenFloors": [], "checkpoints": [], "keys": [], "bots": [], "platforms": [],
+                     "door": None, "goal": None, "finale": None}
+        self.spawn_node = None
+        self.extra_root_children = []
+
+    def name(self, base):
+        n = self.counts.get(base, 0) + 1
+        self.counts[base] = n
+        return f"{base}{n}"
+
+    # ---- walkable ground and boundaries
+
+    def ground(self, x0, x1, z0, z1, top=0.0, depth=1.0, surface=None, side=None, name="Ground"):
+        """A solid block whose top face is walked on."""
+        cx, cz, w, d = box(x0, x1, z0, z1)
+        surface = surface or self.theme["turf"]
+        side = side or self.theme["soil"]
+        self.groups["Course"].append(node(self.name(name), (cx, top, cz), components=[
+            box_collider((w, depth, d), center=(0, -depth / 2, 0))], children=[
+            shape("Soil", "cube", (w, depth - 0.1, d), side, (0, -(depth + 0.1) / 2, 0)),
+            shape("Top", "cube", (w + 0.02, 0.12, d + 0.02), surface, (0, -0.05, 0))]))
+        self.plan["floors"].append([x0, x1, z0, z1, top])
+        if self.theme_name == "temple" and w * d > 20:
+            for _ in range(int(w * d / 25)):
+                px, pz = self.rng.uniform(x0 + 0.6, x1 - 0.6), self.rng.uniform(z0 + 0.6, z1 - 0.6)
+                s = self.rng.uniform(0.6, 1.4)
+                self.groups["Scenery"].append(shape(self.name("Moss"), "cube", (s, 0.02, s * 0.8), self.theme["accent"],
+                                                    (px, top + 0.015, pz), (0, self.rng.uniform(0, 90), 0), False))
+
+    def deck(self, x0, x1, z0, z1, top, name="Bridge"):
+        """Wooden planks (or stone slabs) over a gap."""
+        self.ground(x0, x1, z0, z1, top, 0.3, self.theme["deck"], self.theme["deck_side"], name)
+
+    def stairs(self, x0, x1, z0, z1, bottom, top, steps):
+        """Steps climbing toward +Z (or descending, when top < bottom), each low enough to walk up."""
+        depth = (z1 - z0) / steps
+        rise = (top - bottom) / steps
+        for k in range(steps):
+            h = bottom + rise * (k + 1) if rise > 0 else bottom + rise * k
+            self.ground(x0, x1, z0 + depth * k, z0 + depth * (k + 1), h, 1.0 + abs(h), name="Step")
+
+    def pit(self, x0, x1, z0, z1, top=0.0, water=True, kill=True, record=True):
+        """A gap in the floor: falling in enters a hidden-floor volume ("gizlizemin", which costs a
+        heart and puts the character back), and a floor far below ends the fall."""
+        cx, cz, w, d = box(x0, x1, z0, z1)
+        children = [node("Bottom", (0, -4.0, 0), components=[box_collider((w, 0.5, d), center=(0, -0.25, 0))])]
+        if kill:
+            children.append(node("Fall", (0, -2.0, 0), tag="gizlizemin",
+                                 components=[box_collider((w, 1.5, d), True)]))
+        if water:
+            children.append(shape("Water", "plane", (w, 0, d), self.theme["water"], (0, -0.9, 0), shadows=False))
+        self.groups["Hazards"].append(node(self.name("Pit"), (cx, top, cz), children=children))
+        if record:
+            self.plan["pits"].append([x0, x1, z0, z1, top])
+
+    def hidden(self, x0, x1, z0, z1, top=0.0):
+        """A hidden floor: a tile that looks like the floor around it but holds nothing up; the
+        character drops through into its volume ("gizlizemin")."""
+        cx, cz, w, d = box(x0, x1, z0, z1)
+        self.groups["Hazards"].append(node(self.name("HiddenFloor"), (cx, top, cz), children=[
+            shape("Tile", "cube", (w - 0.04, 0.12, d - 0.04), self.theme["hidden"], (0, -0.05, 0)),
+            node("Fall", (0, -1.6, 0), tag="gizlizemin", components=[box_collider((w - 0.3, 1.5, d - 0.3), True)])]))
+        self.plan["hiddenFloors"].append([x0, x1, z0, z1, top])
+
+    def tile_grid(self, columns, rows, safe, top=0.0):
+        """A field of floor tiles, some of them hidden floors: columns and rows are (from, to)
+        spans in x and z; safe lists the (column, row) tiles that hold."""
+        for r, (z0, z1) in enumerate(rows):
+            for c, (x0, x1) in enumerate(columns):
+                if (c, r) in safe:
+                    self.ground(x0, x1, z0, z1, top, name="Tile")
+                else:
+                    self.hidden(x0, x1, z0, z1, top)
+        # Only a floor far below: the tiles cover the pit, and the hidden ones have their own volumes.
+        self.pit(columns[0][0], columns[-1][1], rows[0][0], rows[-1][1], top, water=False, kill=False, record=False)
+
+    def wall(self, x0, x1, z0, z1, bottom, height, visible_height=None, rgb=None):
+        """A wall ("Wall"); its collider may stand taller than what is drawn, so the course cannot
+        be left by jumping over a low fence."""
+        cx, cz, w, d = box(x0, x1, z0, z1)
+        shown = visible_height if visible_height is not None else height
+        children = [shape("Mesh", "cube", (w, shown, d), rgb or self.theme["wall"], (0, shown / 2, 0))] if shown else []
+        if shown and self.theme_name == "temple":
+            children.append(shape("Moss", "cube", (w + 0.06, 0.18, d + 0.06), self.theme["accent"], (0, shown - 0.07, 0)))
+        self.groups["Course"].append(node(self.name("Wall"), (cx, bottom, cz), tag="Wall", components=[
+            box_collider((w, height, d), center=(0, height / 2, 0))], children=children))
+
+    def sides(self, z0, z1, bottom=-1.0):
+        """Side walls along the whole course and walls closing both ends."""
+        x = HALF_WIDTH
+        shown = (1.0 if self.theme_name == "meadow" else 2.2) - bottom
+        self.wall(-x - 0.3, -x, z0, z1, bottom, 5.0 - bottom, shown)
+        self.wall(x, x + 0.3, z0, z1, bottom, 5.0 - bottom, shown)
+        self.wall(-x - 0.3, x + 0.3, z0 - 0.3, z0, bottom, 5.0 - bottom, shown)
+        self.wall(-x - 0.3, x + 0.3, z1, z1 + 0.3, bottom, 5.0 - bottom, shown)
+        self.land(z0, z1)
+
+    def gate(self, z, top=0.0):
+        """The exit gate in a wall across the course; the level's `door`."""
+        for x0, x1 in ((-HALF_WIDTH, -1.65), (1.65, HALF_WIDTH)):
+            self.wall(x0, x1, z - 0.3, z + 0.3, top, 5.0, 3.2 if self.theme_name == "temple" else 2.9)
+        self.groups["Course"].append(node("ExitDoor", (0, top, z), template=self.theme["gate"], id="door"))
+        self.plan["door"] = [0.0, top, z]
+
+    # ---- things to collect, dodge and reach
+
+    def key(self, x, y, z):
+        self.groups["Pickups"].append(node(self.name("Key"), (x, y, z), template="templates/props/key.json"))
+        self.plan["keys"].append([x, y, z])
+        self.plan["keyCount"] = len(self.plan["keys"])
+
+    def checkpoint(self, z, top=0.0):
+        """A checkpoint ("engel"): walking through moves the respawn point here, facing +Z."""
+        posts = [node(f"Post{side}", (s * (HALF_WIDTH - 0.35), 0, 0), children=[
+            shape("Pole", "cylinder", (0.12, 1.6, 0.12), (0.9, 0.9, 0.85), (0, 0.8, 0)),
+            shape("Pennant", "cube", (0.5, 0.3, 0.04), self.theme["accent"], (-s * 0.27, 1.4, 0))])
+            for side, s in (("L", -1), ("R", 1))]
+        self.groups["Hazards"].append(node(self.name("Checkpoint"), (0, top, z), tag="engel", components=[
+            box_collider((2 * HALF_WIDTH - 0.4, 3.0, 0.8), True, (0, 1.5, 0))], children=posts))
+        self.plan["checkpoints"].append([0.0, top, z])
+
+    def bot(self, x, z, top, amplitude, period, pause=0.3):
+        """A bot ("Bot") patrolling along X between x - amplitude and x + amplitude: it rests
+        `pause` s at each end and makes a full round trip every `period` s, starting at the -X end
+        when the level becomes active."""
+        name = self.name("BotPatrol")
+        controller = f"animators/levels/{self.ident}_{name.lower()}.json"
+        write_json(controller, props.shuttle_controller("Bot", (-amplitude, 0, 0), (amplitude, 0, 0),
+                                                        period / 2 - pause, pause))
+        self.groups["Hazards"].append(node(name, (x, top, z), components=[
+            {"type": "Animator", "controller": controller}], children=[
+            node("Bot", (-amplitude, 0, 0), template=self.theme["bot"])]))
+        self.plan["bots"].append({"center": [x, top, z], "axis": "x", "amplitude": amplitude, "period": period,
+                                  "pause": pause})
+
+    def platform(self, a, b, size, travel, pause):
+        """A moving platform: a solid deck that shuttles between points a and b (resting `pause` s
+        at each, `travel` s between), starting at a when the level becomes active. Its volume
+        ("MovingPlatform") carries the character."""
+        name = self.name("PlatformPath")
+        controller = f"animators/levels/{self.ident}_{name.lower()}.json"
+        write_json(controller, props.shuttle_controller("Platform", a, b, travel, pause))
+        w, d = size
+        deck = node("Platform", a, components=[box_collider((w, 0.4, d), center=(0, -0.2, 0))], children=[
+            shape("Deck", "cube", (w, 0.4, d), self.theme["deck"], (0, -0.2, 0)),
+            shape("Rim", "cube", (w + 0.1, 0.12, d + 0.1), self.theme["deck_side"], (0, -0.36, 0)),
+            node("Rider", tag="MovingPlatform", components=[box_collider((w - 0.2, 1.2, d - 0.2), True, (0, 0.6, 0))])])
+        self.groups["Hazards"].append(node(name, components=[{"type": "Animator", "controller": controller}],
+                                           children=[deck]))
+        self.plan["platforms"].append({"from": list(a), "to": list(b), "size": [w, d], "travel": travel,
+                                       "pause": pause})
+
+    def goal(self, x, z, top=0.0):
+        self.groups["Pickups"].append(node("Goal", (x, top, z), template=self.theme["goal"]))
+        self.plan["goal"] = [x, top, z]
+
+    def spawn(self, x=0.0, z=0.0, top=0.0, yaw=0.0):
+        self.spawn_node = node("Spawn", (x, top, z), (0, yaw, 0), id="spawn")
+        self.plan["spawn"] = [x, top, z, yaw]
+
+    def camera(self, position, rotation):
+        """The level's overview pose for the first-set scene's `firstCam`."""
+        self.plan["camera"] = {"position": list(position), "rotation": list(rotation)}
+
+    # ---- scenery
+
+    def land(self, z0, z1):
+        """The land around the course, a metre below its floor (drawn only)."""
+        rgb = (0.3, 0.58, 0.26) if self.theme_name == "meadow" else (0.16, 0.3, 0.16)
+        self.groups["Scenery"].append(shape("Land", "plane", (70, 0, z1 - z0 + 50), rgb, (0, LAND, (z0 + z1) / 2)))
+
+    def trees(self, z0, z1, spacing=5.5):
+        trunk, leaves, dark = (0.45, 0.3, 0.18), (0.25, 0.6, 0.25), (0.18, 0.48, 0.2)
+        z = z0
+        while z < z1:
+            for s in (-1, 1):
+                x = s * self.rng.uniform(6.0, 9.5)
+                h = self.rng.uniform(1.8, 2.8)
+                self.groups["Scenery"].append(node(self.name("Tree"), (x, LAND, z + self.rng.uniform(-1.5, 1.5)), children=[
+                    shape("Trunk", "cylinder", (0.4, h, 0.4), trunk, (0, h / 2, 0)),
+                    shape("Crown", "sphere", (2.2, 1.9, 2.2), leaves, (0, h + 0.6, 0)),
+                    shape("Top", "sphere", (1.4, 1.3, 1.4), dark, (0.3, h + 1.5, -0.2))]))
+                if self.rng.random() < 0.6:
+                    self.groups["Scenery"].append(shape(self.name("Bush"), "sphere", (1.3, 0.8, 1.3), dark,
+                                                        (s * self.rng.uniform(4.8, 5.6), LAND + 0.2, z + 2.5)))
+            z += spacing
+
+    def pillars(self, z0, z1, spacing=6.0):
+        stone, moss, vine = self.theme["wall"], self.theme["accent"], (0.2, 0.4, 0.15)
+        z = z0
+        while z < z1:
+            for s in (-1, 1):
+                h = self.rng.uniform(4.0, 5.2)
+                self.groups["Scenery"].append(node(self.name("Pillar"), (s * 5.0, LAND + 1, z), children=[
+                    shape("Column", "cylinder", (0.9, h, 0.9), stone, (0, h / 2 - 1, 0)),
+                    shape("Cap", "cube", (1.2, 0.3, 1.2), moss, (0, h - 0.85, 0)),
+                    shape("Vine", "cube", (0.08, h * 0.6, 0.08), vine, (-s * 0.47, h * 0.55 - 1, 0.2))]))
+            z += spacing
+
+    def pyramid(self, z):
+        """A stepped temple behind the end of the course."""
+        for k, (w, h) in enumerate([(16, 2.5), (12, 2.5), (8, 2.5), (4, 2.5)]):
+            self.groups["Scenery"].append(shape(self.name("Tier"), "cube", (w, h, w * 0.7),
+                                                self.theme["wall"] if k % 2 == 0 else self.theme["soil"],
+                                                (0, h * k + h / 2 - 1, z + 6)))
+
+    # ---- output
+
+    def route(self, steps, waits=0.0):
+        """The route a player takes: (x, y, z, how) waypoints, how being walk, sprint, jump (a jump
+        from the previous point onto this one, or a drop down to it), ride (stand on the platform until this point) or
+        wait (stand still here); a fourth value is a note, a fifth the seconds a wait or ride takes."""
+        out = []
+        seconds = waits
+        prev = None
+        for s in steps:
+            x, y, z, how = s[:4]
+            entry = {"at": [x, y, z], "how": how}
+            if len(s) > 4:
+                entry["note"] = s[4]
+            if how in ("wait", "ride"):
+                entry["seconds"] = s[5] if len(s) > 5 else 0
+                seconds += entry["seconds"]
+            elif prev is not None:
+                seconds += math.dist((prev[0], prev[2]), (x, z)) / (SPRINT if how == "sprint" else WALK)
+            out.append(entry)
+            prev = (x, y, z)
+        self.plan["route"] = out
+        self.plan["estimatedSeconds"] = round(seconds, 1)
+
+    def build(self):
+        level = {"type": "Level", "spawnPoint": "#spawn", "door": "#door", "heartCount": 3,
+                 "keyCount": self.plan["keyCount"], "endAngle": self.plan["endAngle"]}
+        children = [self.spawn_node] + [node(group, children=objs) for group, objs in self.groups.items() if objs]
+        root = node(self.title.replace(" ", ""), id="root", components=[level], children=children)
+        write_template(self.plan["template"], root)
+        return self.plan
+
+
+# ---------------------------------------------------------------- the first set: an outdoor course
+
+def meadow_path():
+    """Walking, a first jump, two keys, a bridge and the gate."""
+    c = Course("set1_meadow", "Meadow Path", "meadow", 0)
+    c.spawn()
+    c.camera((0, 7, -9), (25, 0, 0))
+    c.ground(-4, 4, -4, 14)
+    c.key(0, 1.0, 6)
+    c.ground(-4, 4, 14, 24, 0.6, 1.6)
+    c.key(2.5, 1.6, 20)
+    c.deck(-1.5, 1.5, 24, 32, 0.6)
+    c.pit(-4, -1.5, 24, 32, 0.6)
+    c.pit(1.5, 4, 24, 32, 0.6)
+    c.ground(-4, 4, 32, 46, 0.6, 1.6)
+    c.checkpoint(33, 0.6)
+    c.gate(38, 0.6)
+    c.goal(0, 42, 0.6)
+    c.sides(-4, 46)
+    c.trees(-2, 46)
+    c.route([
+        (0, 0, 0, "walk"),
+        (0, 0, 13.3, "walk", "key 1 at z 6 is on the way"),
+        (0, 0.6, 15.5, "jump", "the grass rises 0.6 m at z 14"),
+        (2.5, 0.6, 20, "walk", "key 2"),
+        (0, 0.6, 23.5, "walk"),
+        (0, 0.6, 32, "walk", "the bridge is 3 m wide"),
+        (0, 0.6, 42, "walk", "the gate at z 38 is open by now; the goal"),
+    ])
+    return c.build()
+
+
+def tricky_tiles():
+    """A field of tiles where most are hidden floors, then a bot to slip past."""
+    c = Course("set1_tiles", "Tricky Tiles", "meadow", 1)
+    c.spawn()
+    c.camera((0, 8, -8), (30, 0, 0))
+    c.ground(-4, 4, -4, 10)
+    c.key(-2.65, 1.0, 8)
+    columns = [(-4, -1.3), (-1.3, 1.3), (1.3, 4)]
+    rows = [(10, 13), (13, 16), (16, 19), (19, 22)]
+    c.tile_grid(columns, rows, {(0, 0), (0, 1), (1, 1), (1, 2), (1, 3)})
+    c.ground(-4, 4, 22, 44)
+    c.checkpoint(22.6)
+    c.bot(0, 28, 0, 3.0, 4.0)
+    c.key(2.65, 1.0, 32)
+    c.gate(37)
+    c.goal(0, 41)
+    c.sides(-4, 44)
+    c.trees(-2, 44)
+    c.route([
+        (0, 0, 0, "walk"),
+        (-2.65, 0, 8, "walk", "key 1"),
+        (-2.65, 0, 14.5, "walk", "the left tile of the first two rows holds"),
+        (0, 0, 14.5, "walk", "the middle tile of rows two to four holds"),
+        (0, 0, 24.5, "walk"),
+        (0, 0, 24.5, "wait", "let the bot at z 28 pass to the +X end", 2.0),
+        (-2.0, 0, 31, "walk", "behind the bot while it rests at +X"),
+        (2.65, 0, 32, "walk", "key 2, once the bot has gone back to -X"),
+        (0, 0, 34, "walk"),
+        (0, 0, 41, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def river_raft():
+    """A raft across the river, a key on a ledge, a bot before the gate."""
+    c = Course("set1_raft", "River Raft", "meadow", 2)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 8)
+    c.key(0, 1.0, 5)
+    c.pit(-4, 4, 8, 20)
+    c.platform((0, 0, 9.6), (0, 0, 18.4), (3, 3.4), 4.0, 1.5)
+    c.ground(-4, 4, 20, 42)
+    c.checkpoint(21)
+    c.ground(-4, -1.5, 25, 29, 0.9, 1.9, name="Ledge")
+    c.key(-2.75, 1.9, 27)
+    c.bot(0, 32, 0, 3.0, 3.0)
+    c.gate(36)
+    c.goal(0, 40)
+    c.sides(-4, 42)
+    c.trees(-2, 42)
+    c.route([
+        (0, 0, 0, "walk"),
+        (0, 0, 7.6, "walk", "key 1 at z 5; wait at the bank for the raft"),
+        (0, 0, 7.6, "wait", "until the raft rests at z 9.6 (1.5 s of every 11 s); about 3 s", 3.0),
+        (0, 0, 9.6, "walk", "onto the raft while it rests at the near bank"),
+        (0, 0, 18.4, "ride", "4 s across; it rests 1.5 s at the far bank", 4.0),
+        (0, 0, 21.5, "walk"),
+        (-1.0, 0, 27, "walk"),
+        (-2.75, 0.9, 27, "jump", "the ledge is 0.9 m high; key 2"),
+        (-0.6, 0, 27.5, "jump", "down off the ledge"),
+        (0, 0, 29.5, "walk"),
+        (0, 0, 29.5, "wait", "cross z 32 just after the bot passes", 1.5),
+        (0, 0, 40, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+# ---------------------------------------------------------------- the second set: a jungle temple
+
+def temple_steps():
+    """Stairs up to a terrace with two rows of hidden floors, and down to the shrine."""
+    c = Course("set2_steps", "Temple Steps", "temple", 18)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 10)
+    c.key(2.65, 1.0, 7)
+    c.stairs(-4, 4, 10, 13, 0.0, 1.0, 4)
+    c.ground(-4, 4, 13, 18, 1.0, 2.0)
+    c.tile_grid([(-4, -1.3), (-1.3, 1.3), (1.3, 4)], [(18, 21), (21, 24), (24, 27)], {(0, 0), (0, 1), (1, 1), (1, 2)},
+                1.0)
+    c.key(-2.65, 2.0, 19.5)
+    c.ground(-4, 4, 27, 30, 1.0, 2.0)
+    c.checkpoint(28, 1.0)
+    c.stairs(-4, 4, 30, 33, 1.0, 0.0, 4)
+    c.ground(-4, 4, 33, 46)
+    c.gate(38)
+    c.goal(0, 42)
+    c.sides(-4, 46)
+    c.pillars(-2, 46)
+    c.pyramid(46)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.65, 0, 7, "walk", "key 1"),
+        (-2.65, 0, 9.5, "walk"),
+        (-2.65, 1.0, 13.5, "walk", "four steps of 0.25 m"),
+        (-2.65, 1.0, 22.5, "walk", "key 2 at z 19.5; the left lane holds in the first two rows"),
+        (0, 1.0, 22.5, "walk", "the middle lane holds in the last two rows"),
+        (0, 1.0, 30, "walk", "the checkpoint at z 28"),
+        (0, 0, 33, "walk", "down four steps"),
+        (0, 0, 42, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def swamp_stones():
+    """Stepping stones over a swamp, then three keys between two guardians."""
+    c = Course("set2_swamp", "Swamp Stones", "temple", 19)
+    c.spawn()
+    c.camera((0, 8, -8), (30, 0, 0))
+    c.ground(-4, 4, -4, 8)
+    c.pit(-4, 4, 8, 26)
+    stones = [(0.0, 9.9), (0.5, 12.9), (0.0, 15.9), (-0.5, 18.9), (0.0, 21.9), (0.4, 24.9)]
+    for x, z in stones[:-1]:
+        c.ground(x - 1.1, x + 1.1, z - 1.1, z + 1.1, 0.3, 1.2, name="Stone")
+    # The last stone meets the far bank.
+    c.ground(-1.1 + stones[-1][0], 1.1 + stones[-1][0], 23.8, 26.0, 0.3, 1.2, name="Stone")
+    c.key(0, 1.5, 15.9)
+    c.ground(-4, 4, 26, 46)
+    c.checkpoint(27)
+    c.bot(0, 30.5, 0, 3.0, 4.0)
+    c.bot(0, 35.5, 0, 3.0, 3.0)
+    c.key(3.0, 1.0, 33)
+    c.key(-3.0, 1.0, 33)
+    c.gate(39.5)
+    c.goal(0, 43)
+    c.sides(-4, 46)
+    c.pillars(-2, 46)
+    c.pyramid(46)
+    route = [(0, 0, 0, "walk"), (0, 0, 7.7, "walk", "stand at the bank; walk-jump from stone to stone")]
+    for k, (x, z) in enumerate(stones[:-1]):
+        route.append((x, 0.3, z, "jump", "key 1 floats over this stone" if k == 2 else "a walking jump, not a sprint"))
+    route += [
+        (stones[-1][0], 0.3, 24.9, "jump"),
+        (0, 0, 28.5, "walk"),
+        (0, 0, 28.5, "wait", "the first guardian (z 30.5) to the -X end", 1.0),
+        (3.0, 0, 33, "walk", "key 2, between the guardians"),
+        (-3.0, 0, 33, "walk", "key 3, while the second guardian (z 35.5) is at +X"),
+        (-3.0, 0, 37.5, "walk", "past the second guardian once it heads back to +X"),
+        (0, 0, 38.2, "walk"),
+        (0, 0, 43, "walk", "through the gate to the goal"),
+    ]
+    c.route(route)
+    return c.build()
+
+
+def summit_shrine():
+    """The last level: a moving slab over a chasm, a guardian, and the finale on the summit: the
+    "End" volume swings the camera round, then the "End2" volume (the finale template, placed
+    by the scene under this level) raises the flag."""
+    c = Course("set2_summit", "Summit Shrine", "temple", 20)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 8)
+    c.key(0, 1.0, 5)
+    c.pit(-4, 4, 8, 20)
+    c.platform((0, 0, 9.6), (0, 0, 18.4), (3, 3.4), 4.0, 1.5)
+    c.ground(-4, 4, 20, 46)
+    c.checkpoint(21)
+    c.key(2.65, 1.0, 25)
+    c.bot(0, 28, 0, 3.0, 3.5)
+    c.gate(31)
+    c.groups["Hazards"].append(node("CourseEnd", (0, 0, 34), tag="End", components=[
+        box_collider((2 * HALF_WIDTH - 0.2, 3.0, 0.6), True, (0, 1.5, 0))]))
+    c.sides(-4, 46)
+    c.pillars(-2, 46)
+    c.pyramid(46)
+    c.plan["end"] = [0.0, 0.0, 34.0]
+    c.plan["finale"] = write_finale()
+    c.route([
+        (0, 0, 0, "walk"),
+        (0, 0, 7.6, "walk", "key 1 at z 5; wait at the edge for the slab"),
+        (0, 0, 7.6, "wait", "until the slab rests at z 9.6 (1.5 s of every 11 s); about 3 s", 3.0),
+        (0, 0, 9.6, "walk"),
+        (0, 0, 18.4, "ride", "4 s across", 4.0),
+        (0, 0, 24, "walk"),
+        (2.65, 0, 25, "walk", "key 2"),
+        (2.65, 0, 26, "wait", "cross z 28 just after the guardian passes", 1.5),
+        (0, 0, 29.5, "walk"),
+        (0, 0, 34.5, "walk", "through the gate; the End volume at z 34 swings the camera"),
+        (0, 0, 38.5, "walk", "the End2 volume at z 37.5-39.5: the flag climbs and the game-complete panel opens"),
+    ])
+    return c.build()
+
+
+def write_finale():
+    """The flag finale of the last level, laid out in that level's coordinates: the scene places
+    it under the level and sets its `EndEvent.gameCompMenu` to the game-complete panel."""
+    pole = node("FlagPole", (0, 0, 3.5), children=[
+        shape("Mast", "cylinder", (0.14, 3.0, 0.14), (0.85, 0.85, 0.8), (0, 1.5, 0)),
+        shape("Knob", "sphere", (0.24, 0.24, 0.24), props.GOLD, (0, 3.05, 0)),
+        node("Flag", id="flag", children=[
+            shape("Cloth", "cube", (0.9, 0.55, 0.04), (0.85, 0.15, 0.15), (0.47, 0.6, 0)),
+            shape("Emblem", "sphere", (0.22, 0.22, 0.05), props.GOLD, (0.47, 0.6, 0.03))])])
+    root = node("Finale", (0, 0, 38.5), tag="End2", id="root", components=[
+        box_collider((2 * HALF_WIDTH - 0.2, 3.0, 2.0), True, (0, 1.5, 0)),
+        {"type": "EndEvent", "flag": "#flag", "endCameraTArget": "#camera", "endCharPos": "#stand"}],
+        children=[
+            node("EndCharPos", (0, 0, 0.5), (0, 180, 0), id="stand"),
+            node("EndCameraTarget", (0, 1.8, -4.0), (8, 0, 0), id="camera"),
+            pole,  # behind the character, who turns to face the camera
+        ])
+    write_template("templates/levels/set2_finale.json", root)
+    return {"template": "templates/levels/set2_finale.json", "volume": [0.0, 0.0, 38.5],
+            "endCharPos": [0.0, 0.0, 39.0, 180.0], "endCameraTarget": [0.0, 1.8, 34.5], "flagPole": [0.0, 0.0, 42.0]}
+
+
+# ---------------------------------------------------------------- the plan as prose
+
+def describe(plan):
+    lines = [f"## {plan['title']} (`{plan['template']}`)", "",
+             f"- \"SelectedLevel\" {plan['selectedLevel']}; keys to collect: {plan['keyCount']}; "
+             f"`endAngle` {plan['endAngle']:g}; estimated {plan['estimatedSeconds']:g} s at walking pace.",
+             f"- Spawn: {fmt(plan['spawn'][:3])}, facing yaw {plan['spawn'][3]:g}."]
+    for i, k in enumerate(plan["keys"]):
+        lines.append(f"- Key {i + 1}: {fmt(k)}.")
+    if plan["door"]:
+        lines.append(f"- Exit gate: {fmt(plan['door'])} (the cross wall leaves no other way).")
+    if plan["goal"]:
+        lines.append(f"- Goal: {fmt(plan['goal'])}.")
+    for p in plan["checkpoints"]:
+        lines.append(f"- Checkpoint: z {p[2]:g}.")
+    for h in plan["hiddenFloors"]:
+        lines.append(f"- Hidden floor: x {h[0]:g}..{h[1]:g}, z {h[2]:g}..{h[3]:g}.")
+    for p in plan["pits"]:
+        lines.append(f"- Pit (falling in costs a heart): x {p[0]:g}..{p[1]:g}, z {p[2]:g}..{p[3]:g}.")
+    for b in plan["bots"]:
+        lines.append(f"- Bot: patrols x {b['center'][0] - b['amplitude']:g}..{b['center'][0] + b['amplitude']:g} "
+                     f"at z {b['center'][2]:g}, round trip {b['period']:g} s (rests {b['pause']:g} s at each end).")
+    for p in plan["platforms"]:
+        lines.append(f"- Moving platform {p['size'][0]:g} x {p['size'][1]:g} m: {fmt(p['from'])} to {fmt(p['to'])}, "
+                     f"{p['travel']:g} s each way, rests {p['pause']:g} s at each end.")
+    if plan.get("finale"):
+        f = plan["finale"]
+        lines.append(f"- \"End\" volume at z {plan['end'][2]:g}; finale (`{f['template']}`, placed by the scene under "
+                     f"this level) with its \"End2\" volume at z {f['volume'][2]:g}, flag pole at z {f['flagPole'][2]:g}.")
+    lines += ["", "Route:", ""]
+    for i, r in enumerate(plan["route"]):
+        extra = f" for {r['seconds']:g} s" if r["how"] == "wait" and r.get("seconds") else ""
+        note = f" ({r['note']})" if "note" in r else ""
+        lines.append(f"{i + 1}. {r['how']}{extra} to {fmt(r['at'])}{note}")
+    return "\n".join(lines) + "\n"
+
+
+def fmt(v):
+    return "(" + ", ".join(f"{c:g}" for c in v) + ")"
+
+
+def main():
+    props.write_prop_templates()
+    props.write_prop_controllers()
+    sets = [("meadow", 2, [meadow_path(), tricky_tiles(), river_raft()]),
+            ("temple", 3, [temple_steps(), swamp_stones(), summit_shrine()])]
+    doc = {
+        "format": "keyway-level-plans/1",
+        "coordinates": "each level's own: place the level root at the scene origin; +Z runs along the course",
+        "character": {"radius": 0.45, "height": 1.9, "walk": WALK, "sprint": SPRINT, "jumpHeight": 1.2},
+        "sets": [{"scene": scene, "isMayanLevel": scene == 3, "look": SET_LOOKS[theme],
+                  "levels": levels} for theme, scene, levels in sets],
+    }
+    write_json("levels.json", doc)
+    text = ["# Level plans", "",
+            "Generated by tools/content/make_levels.py with content/levels.json, which holds the same in",
+            "numbers. Positions are in each level's own coordinates (the level root at the scene origin):",
+            "the spawn point at the origin facing +Z, the course running toward +Z between walls at x = -4",
+            "and 4. Heights are the floor's top under the point.", ""]
+    for theme, scene, levels in sets:
+        text += [f"# Scene {scene}: the {'first' if scene == 2 else 'second'} level set ({theme})", ""]
+        text += [describe(p) for p in levels]
+    (CONTENT / "levels.md").write_text("\n".join(text))
+    for _, _, levels in sets:
+        for p in levels:
+            print(f"{p['template']}: {p['keyCount']} keys, about {p['estimatedSeconds']} s")
+
+
+if __name__ == "__main__":
+    main()
