@@ -374,17 +374,31 @@ def tricky_tiles():
     return c.build()
 
 
-def river_raft():
-    """A raft across the river, a key on a ledge, a bot before the gate."""
-    c = Course("set1_raft", "River Raft", "meadow", 2)
+def crossing(c, end, what):
+    """The opening shared by the courses that start with a ride: the start bank with the first
+    key, a gap 12 m wide that a platform crosses, and the far ground up to z = end with a
+    checkpoint on it. Returns the route so far, standing on the far bank."""
     c.spawn()
     c.camera((0, 8, -9), (28, 0, 0))
     c.ground(-4, 4, -4, 8)
     c.key(0, 1.0, 5)
     c.pit(-4, 4, 8, 20)
     c.platform((0, 0, 9.6), (0, 0, 18.4), (3, 3.4), 4.0, 1.5)
-    c.ground(-4, 4, 20, 42)
+    c.ground(-4, 4, 20, end)
     c.checkpoint(21)
+    return [
+        (0, 0, 0, "walk"),
+        (0, 0, 7.6, "walk", f"key 1 at z 5; wait at the edge for the {what}"),
+        (0, 0, 7.6, "wait", f"until the {what} rests at z 9.6 (1.5 s of every 11 s); about 3 s", 3.0),
+        (0, 0, 9.6, "walk", f"onto the {what} while it rests at the near edge"),
+        (0, 0, 18.4, "ride", "4 s across; it rests 1.5 s at the far edge", 4.0),
+    ]
+
+
+def river_raft():
+    """A raft across the river, a key on a ledge, a bot before the gate."""
+    c = Course("set1_raft", "River Raft", "meadow", 2)
+    route = crossing(c, 42, "raft")
     c.ground(-4, -1.5, 25, 29, 0.9, 1.9, name="Ledge")
     c.key(-2.75, 1.9, 27)
     c.bot(0, 32, 0, 3.0, 3.0)
@@ -392,12 +406,7 @@ def river_raft():
     c.goal(0, 40)
     c.sides(-4, 42)
     c.trees(-2, 42)
-    c.route([
-        (0, 0, 0, "walk"),
-        (0, 0, 7.6, "walk", "key 1 at z 5; wait at the bank for the raft"),
-        (0, 0, 7.6, "wait", "until the raft rests at z 9.6 (1.5 s of every 11 s); about 3 s", 3.0),
-        (0, 0, 9.6, "walk", "onto the raft while it rests at the near bank"),
-        (0, 0, 18.4, "ride", "4 s across; it rests 1.5 s at the far bank", 4.0),
+    c.route(route + [
         (0, 0, 21.5, "walk"),
         (-1.0, 0, 27, "walk"),
         (-2.75, 0.9, 27, "jump", "the ledge is 0.9 m high; key 2"),
@@ -492,14 +501,7 @@ def summit_shrine():
     "End" volume swings the camera round, then the "End2" volume (the finale template, placed
     by the scene under this level) raises the flag."""
     c = Course("set2_summit", "Summit Shrine", "temple", 20)
-    c.spawn()
-    c.camera((0, 8, -9), (28, 0, 0))
-    c.ground(-4, 4, -4, 8)
-    c.key(0, 1.0, 5)
-    c.pit(-4, 4, 8, 20)
-    c.platform((0, 0, 9.6), (0, 0, 18.4), (3, 3.4), 4.0, 1.5)
-    c.ground(-4, 4, 20, 46)
-    c.checkpoint(21)
+    route = crossing(c, 46, "slab")
     c.key(2.65, 1.0, 25)
     c.bot(0, 28, 0, 3.0, 3.5)
     c.gate(31)
@@ -510,12 +512,7 @@ def summit_shrine():
     c.pyramid(46)
     c.plan["end"] = [0.0, 0.0, 34.0]
     c.plan["finale"] = write_finale()
-    c.route([
-        (0, 0, 0, "walk"),
-        (0, 0, 7.6, "walk", "key 1 at z 5; wait at the edge for the slab"),
-        (0, 0, 7.6, "wait", "until the slab rests at z 9.6 (1.5 s of every 11 s); about 3 s", 3.0),
-        (0, 0, 9.6, "walk"),
-        (0, 0, 18.4, "ride", "4 s across", 4.0),
+    c.route(route + [
         (0, 0, 24, "walk"),
         (2.65, 0, 25, "walk", "key 2"),
         (2.65, 0, 26, "wait", "cross z 28 just after the guardian passes", 1.5),
