@@ -15,6 +15,8 @@
 #include "engine/ui/Camera.h"
 #include "game/GameTypes.h"
 #include "game/character/GroundworkInputs.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/Level.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace kw {
@@ -42,6 +44,16 @@ struct CharacterScene : test::PhysicsScene {
         RegisterGameTypes();
         loop.animatorHooks.push_back([this] { animation.Advance(); });
         Floor();
+        // The level manager's records that the character's level logic reads: an active level
+        // whose spawn point is the origin (one key, so no door is opened).
+        Object& records = world.CreateObject("GameManager");
+        records.SetActive(false);
+        GameManager& manager = records.AddComponent<GameManager>();
+        Level& level = world.CreateObject("Level").AddComponent<Level>();
+        level.spawnPoint = &level.transform();
+        level.keyCount = 1;
+        manager.activeLevel = &level;
+        GameManager::manager = &manager;
         Object& camera = world.CreateObject("Main Camera");
         camera.SetTag("MainCamera");
         camera.AddComponent<Camera>();

@@ -494,8 +494,8 @@ GROUND_LAYERS = 0xFFFFFFFF & ~(1 << PLAYER_LAYER)
 
 
 def playable(key, title, model):
-    """A playable character: the visual rig, its animator, the capsule, input state and movement
-    controller, the camera follow point, the hold point and the sound set."""
+    """A playable character: the visual rig, its animator, the capsule, input state, movement
+    controller and level logic, the camera follow point, the hold point and the sound set."""
     return node(title, tag="Player", layer="Player", id="root", components=[
         {"type": "Animator", "controller": f"animators/{key}.json", "applyRootMotion": False},
         {"type": "CharacterCapsule", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
@@ -503,6 +503,7 @@ def playable(key, title, model):
         {"type": "GroundworkInputs"},
         {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS,
          "GimbalCameraTarget": "#root/PlayerCameraRoot"},
+        {"type": "oyunKontrol"},
     ], children=[
         model,
         node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), components=[{"type": "CameraTarget"}]),
