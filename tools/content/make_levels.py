@@ -518,7 +518,7 @@ def summit_shrine():
         (2.65, 0, 26, "wait", "cross z 28 just after the guardian passes", 1.5),
         (0, 0, 29.5, "walk"),
         (0, 0, 34.5, "walk", "through the gate; the End volume at z 34 swings the camera"),
-        (0, 0, 38.5, "walk", "the End2 volume at z 37.5-39.5: the flag climbs and the game-complete panel opens"),
+        (0, 0, 40, "walk", "the End2 volume at z 39-41: the flag climbs and the game-complete panel opens"),
     ])
     return c.build()
 
@@ -526,23 +526,24 @@ def summit_shrine():
 def write_finale():
     """The flag finale of the last level, laid out in that level's coordinates: the scene places
     it under the level and sets its `EndEvent.gameCompMenu` to the game-complete panel."""
-    pole = node("FlagPole", (0, 0, 3.5), children=[
+    pole = node("FlagPole", (1.6, 0, 2.0), children=[
         shape("Mast", "cylinder", (0.14, 3.0, 0.14), (0.85, 0.85, 0.8), (0, 1.5, 0)),
         shape("Knob", "sphere", (0.24, 0.24, 0.24), props.GOLD, (0, 3.05, 0)),
         node("Flag", id="flag", children=[
             shape("Cloth", "cube", (0.9, 0.55, 0.04), (0.85, 0.15, 0.15), (0.47, 0.6, 0)),
             shape("Emblem", "sphere", (0.22, 0.22, 0.05), props.GOLD, (0.47, 0.6, 0.03))])])
-    root = node("Finale", (0, 0, 38.5), tag="End2", id="root", components=[
+    root = node("Finale", (0, 0, 40.0), tag="End2", id="root", components=[
         box_collider((2 * HALF_WIDTH - 0.2, 3.0, 2.0), True, (0, 1.5, 0)),
         {"type": "EndEvent", "flag": "#flag", "endCameraTArget": "#camera", "endCharPos": "#stand"}],
         children=[
-            node("EndCharPos", (0, 0, 0.5), (0, 180, 0), id="stand"),
-            node("EndCameraTarget", (0, 1.8, -4.0), (8, 0, 0), id="camera"),
-            pole,  # behind the character, who turns to face the camera
+            node("EndCharPos", (0, 0, 0.8), (0, 180, 0), id="stand"),
+            # The camera rig follows this point from 5 m behind it, from just past the gate.
+            node("EndCameraTarget", (0, 1.8, -2.5), (8, 0, 0), id="camera"),
+            pole,  # beside and behind the character, who turns to face the camera
         ])
     write_template("templates/levels/set2_finale.json", root)
-    return {"template": "templates/levels/set2_finale.json", "volume": [0.0, 0.0, 38.5],
-            "endCharPos": [0.0, 0.0, 39.0, 180.0], "endCameraTarget": [0.0, 1.8, 34.5], "flagPole": [0.0, 0.0, 42.0]}
+    return {"template": "templates/levels/set2_finale.json", "volume": [0.0, 0.0, 40.0],
+            "endCharPos": [0.0, 0.0, 40.8, 180.0], "endCameraTarget": [0.0, 1.8, 37.5], "flagPole": [1.6, 0.0, 42.0]}
 
 
 # ---------------------------------------------------------------- the plan as prose
