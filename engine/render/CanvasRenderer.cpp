@@ -399,9 +399,9 @@ struct CanvasRenderer::Impl {
         const bool plain = e.spriteSlot < 0;
         const vec2 whiteUv = WhiteUv();
         vec2 uvMin = plain ? whiteUv : vec2(0), uvMax = plain ? whiteUv : vec2(1);
-        LightBand band;
-        const bool banded = e.band && e.band->isActiveAndEnabled() && e.band->CurrentBand(band);
         const bool visible = color.a > 0;
+        LightBand band;
+        const bool banded = visible && e.band && e.band->isActiveAndEnabled() && e.band->CurrentBand(band);
 
         if (image.imageType == ImageType::Sliced && !plain) {
             const vec2 size = SizeOf(e.spriteSlot);
