@@ -17,6 +17,7 @@
 #include "game/character/GroundworkInputs.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Level.h"
+#include "game/flow/MenuCharControl.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace kw {
@@ -183,6 +184,10 @@ protected:
 
 TEST_P(DisplayModel, ActsOutEachMenuTriggerAndReturnsToIdle) {
     ASSERT_TRUE(s.Ready());
+    // The triggers are set here one by one; the model's own random acts would come between them.
+    auto* acts = s.character->GetComponent<MenuCharControl>();
+    ASSERT_NE(acts, nullptr);
+    acts->SetEnabled(false);
     s.Steps(10);
     EXPECT_TRUE(s.InState("Idle")) << s.State();
     struct Case {
@@ -202,6 +207,24 @@ TEST_P(DisplayModel, ActsOutEachMenuTriggerAndReturnsToIdle) {
     s.animator->SetTrigger("Thinking");
     s.Steps(50);
     EXPECT_GT(LimbDirection(*s.character, "Model/Hips/ArmR").y, 0.3f) << "a hand raised to the chin";
+    s.ExpectQuietLog();
+}
+
+TEST_P(DisplayModel, IdlesWithRandomActsOfItsOwn) {
+    ASSERT_TRUE(s.Ready());
+    int acts = 0;
+    bool wasIdle = true;
+    for (int frame = 0; frame < 60 * 50; ++frame) {  // three acts take 42 s at the most
+        s.Steps(1);
+        bool idle = s.InState("Idle");
+        if (wasIdle && !idle) {
+            ++acts;
+            EXPECT_TRUE(s.InState("HappyIdle") || s.InState("Thinking")) << s.State();
+        }
+        wasIdle = idle;
+    }
+    EXPECT_GE(acts, 3) << "an act every 3 to 9 s, and back to idle after each";
+    EXPECT_TRUE(s.InState("Idle") || s.InState("HappyIdle") || s.InState("Thinking")) << s.State();
     s.ExpectQuietLog();
 }
 

@@ -522,10 +522,12 @@ def playable(key, title, model):
 
 
 def display(key, title, model):
-    """A menu display model: the same look, the menu animator and the sound of being chosen."""
+    """A menu display model: the same look, the menu animator with the component that plays its
+    idle acts at random, and the sound of being chosen."""
     controller = f"animators/menu_{key}.json" if OVERRIDES[key][1] else "animators/menu.json"
     return node(title, id="root", components=[
         {"type": "Animator", "controller": controller, "applyRootMotion": False},
+        {"type": "MenuCharControl"},
         audio("sounds/select.wav", group=UI_GROUP),
     ], children=[model])
 
