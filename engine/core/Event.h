@@ -22,9 +22,10 @@ struct WiredCall {
 // Runs one wired call; a destroyed target or a missing component is skipped.
 void RunWiredCall(const WiredCall& call, const Value& eventValue);
 
-// Listeners added and removed at run time, called in the order they were added. A listener may
-// remove itself or others while being called; removed ones are cleared at once and erased when
-// the outermost call ends.
+// Listeners added and removed at run time, called in the order they were added. A listener may add
+// or remove listeners (itself included) while being called: removed ones are skipped at once and
+// erased when the outermost call ends; added ones join then, so a call in progress never moves or
+// destroys the listener that is running, and calling one copies nothing.
 template <class... Args>
 class Listeners {
 public:
@@ -32,39 +33,56 @@ public:
 
     // Returns an id for RemoveListener.
     int AddListener(Listener listener) {
-        listeners_.emplace_back(++lastId_, std::move(listener));
+        (depth_ > 0 ? added_ : listeners_).push_back({++lastId_, std::move(listener), false});
         return lastId_;
     }
     void RemoveListener(int id) {
-        for (auto& l : listeners_)
-            if (l.first == id) l.second = nullptr;
+        for (auto* list : {&listeners_, &added_})
+            for (Entry& l : *list)
+                if (l.id == id) l.removed = true;
+        Tidy();
     }
     void RemoveAllListeners() {
-        for (auto& l : listeners_) l.second = nullptr;
+        for (auto* list : {&listeners_, &added_})
+            for (Entry& l : *list) l.removed = true;
+        Tidy();
     }
     int listenerCount() const {
         int n = 0;
-        for (auto& l : listeners_) n += l.second != nullptr;
+        for (auto* list : {&listeners_, &added_})
+            for (const Entry& l : *list) n += !l.removed;
         return n;
     }
 
     void Invoke(Args... args) {
-        struct Depth {  // erases removed listeners once the outermost call ends, also by an exception
+        struct Depth {  // tidies up once the outermost call ends, also by an exception
             Listeners& e;
             explicit Depth(Listeners& ev) : e(ev) { ++e.depth_; }
             ~Depth() {
-                if (--e.depth_ == 0) std::erase_if(e.listeners_, [](const auto& l) { return !l.second; });
+                --e.depth_;
+                e.Tidy();
             }
         } depth(*this);
         for (size_t i = 0; i < listeners_.size(); ++i)
-            if (listeners_[i].second) {
-                auto l = listeners_[i].second;  // a copy: the listener may remove itself
-                l(args...);
-            }
+            if (!listeners_[i].removed) listeners_[i].call(args...);
     }
 
 private:
-    std::vector<std::pair<int, Listener>> listeners_;
+    struct Entry {
+        int id;
+        Listener call;
+        bool removed;
+    };
+    // Outside any call: erases removed listeners and lets the ones added during calls join.
+    void Tidy() {
+        if (depth_ > 0) return;
+        std::erase_if(listeners_, [](const Entry& l) { return l.removed; });
+        for (Entry& l : added_)
+            if (!l.removed) listeners_.push_back(std::move(l));
+        added_.clear();
+    }
+
+    std::vector<Entry> listeners_, added_;
     int lastId_ = 0;
     int depth_ = 0;
 };

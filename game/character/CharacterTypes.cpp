@@ -6,9 +6,9 @@
 #include "game/character/CharSound.h"
 #include "game/character/EndEvent.h"
 #include "game/character/GroundworkInputs.h"
-#include "game/character/KeyboardMouseInput.h"
 #include "game/character/MainCamera.h"
 #include "game/character/ThirdPersonController.h"
+#include "game/character/UICanvasControllerInput.h"
 #include "game/character/oyunKontrol.h"
 
 namespace kw {
@@ -17,9 +17,9 @@ namespace kw {
 void RegisterCharacterTypes() {
     Registry& r = Registry::Get();
     r.Of<GroundworkInputs>();
+    r.Of<UICanvasControllerInput>();
     r.Of<CharSound>();
     r.Of<ThirdPersonController>();
-    r.Of<KeyboardMouseInput>();
     r.Of<CameraTarget>();
     r.Of<CameraManager>();
     r.Of<MainCamera>();

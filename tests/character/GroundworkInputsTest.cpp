@@ -1,9 +1,8 @@
-// The input state: its operations by name as scene-wired events call them, the cursor lock on
-// focus changes, and the keyboard-and-mouse path that writes it on desktops.
+// The input state: its operations by name as scene-wired events call them, and the cursor lock on
+// focus changes.
 #include <gtest/gtest.h>
 
-#include "engine/input/InputSystem.h"
-#include "game/character/KeyboardMouseInput.h"
+#include "game/character/UICanvasControllerInput.h"
 #include "tests/character/ThirdPersonControllerScene.h"
 
 namespace kw {
@@ -11,8 +10,9 @@ namespace {
 
 using test::kFrame;
 
+template <class T = GroundworkInputs>
 const MethodInfo& Operation(const char* name) {
-    const TypeInfo& type = Registry::Get().Of<GroundworkInputs>();
+    const TypeInfo& type = Registry::Get().Of<T>();
     const MethodInfo* m = type.FindMethod(name);
     EXPECT_NE(m, nullptr) << name;
     static MethodInfo none;
@@ -34,6 +34,25 @@ TEST(GroundworkInputsOperations, EventsStoreTheirValuesUnchanged) {
     ASSERT_TRUE(CallMethod(in, Operation("JumpInput"), Value(false), &error)) << error;
     EXPECT_FALSE(in.jump);
     EXPECT_FALSE(CallMethod(in, Operation("MoveInput"), Value(true), &error)) << "a bool is no walk vector";
+}
+
+TEST(UICanvasControllerInputRelay, ForwardsEachControlUnchangedAndNothingWhileUnset) {
+    test::PhysicsScene s;
+    GroundworkInputs& in = s.world.CreateObject("Player").AddComponent<GroundworkInputs>();
+    auto& relay = s.world.CreateObject("Controls").AddComponent<UICanvasControllerInput>();
+    std::string error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualMoveInput"), Value(vec2(1, 0)), &error)) << error;
+    EXPECT_EQ(in.move, vec2(0, 0)) << "an unset relay feeds nothing";
+
+    relay.inputs = &in;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualMoveInput"), Value(vec2(0.5f, -2)), &error)) << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualLookInput"), Value(vec2(12, 3)), &error)) << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualJumpInput"), Value(true), &error)) << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualSprintInput"), Value(true), &error)) << error;
+    EXPECT_EQ(in.move, vec2(0.5f, -2));
+    EXPECT_EQ(in.look, vec2(12, 3));
+    EXPECT_TRUE(in.jump);
+    EXPECT_TRUE(in.sprint);
 }
 
 TEST(GroundworkInputsCursor, FocusChangesApplyTheConfiguredLock) {
@@ -62,111 +81,6 @@ TEST(GroundworkInputsCursor, SetCursorStateLocksAndFrees) {
     EXPECT_EQ(s.input.cursorLockState(), CursorLockMode::Locked);
     in.SetCursorState(false);
     EXPECT_EQ(s.input.cursorLockState(), CursorLockMode::None);
-}
-
-// ---- keyboard and mouse
-
-struct DesktopScene : test::PlayerScene {
-    InputSystem inputSystem{input};
-    KeyboardMouseInput& desktop = player.AddComponent<KeyboardMouseInput>();
-    DesktopScene() {
-        world.SetService<InputState>(&input);
-        loop.inputHooks.push_back([this] { inputSystem.Update(world.time().unscaledDeltaTime()); });
-    }
-};
-
-TEST(KeyboardMouseInputWalk, AxesRampToAUnitWalkVectorAndBack) {
-    DesktopScene s;
-    s.Frames(1);
-    s.input.SetKey("W", true);
-    s.Frames(1);
-    EXPECT_NEAR(s.inputs.move.y, 3 * kFrame, 1e-4f) << "the axis is smoothed at 3 per second";
-    s.Frames(20);
-    EXPECT_EQ(s.inputs.move, vec2(0, 1));
-    s.input.SetKey("D", true);
-    s.Frames(20);
-    EXPECT_NEAR(s.inputs.move.x, 0.7071f, 1e-3f);
-    EXPECT_NEAR(s.inputs.move.y, 0.7071f, 1e-3f);
-    s.input.SetKey("W", false);
-    s.input.SetKey("D", false);
-    s.Frames(20);
-    EXPECT_EQ(s.inputs.move, vec2(0, 0));
-    EXPECT_EQ(s.controller.targetSpeed, 0.0f);
-}
-
-TEST(KeyboardMouseInputWalk, AnIdleKeyboardLeavesTheTouchControlsAlone) {
-    DesktopScene s;
-    s.Frames(2);
-    s.inputs.MoveInput(vec2(0.3f, 0.4f));  // the joystick, through the relay
-    s.inputs.JumpInput(true);
-    s.inputs.LookInput(vec2(12, 0));
-    s.Frames(5);
-    EXPECT_EQ(s.inputs.move, vec2(0.3f, 0.4f));
-    EXPECT_EQ(s.inputs.look, vec2(12, 0));
-    EXPECT_TRUE(s.inputs.jump);
-}
-
-TEST(KeyboardMouseInputButtons, JumpAndSprintFollowTheirKeys) {
-    DesktopScene s;
-    s.Frames(1);
-    s.input.SetKey("Space", true);
-    s.input.SetKey("LeftShift", true);
-    s.Frames(1);
-    EXPECT_TRUE(s.inputs.jump);
-    EXPECT_TRUE(s.inputs.sprint);
-    s.input.SetKey("Space", false);
-    s.input.SetKey("LeftShift", false);
-    s.Frames(1);
-    EXPECT_FALSE(s.inputs.jump);
-    EXPECT_FALSE(s.inputs.sprint);
-}
-
-TEST(KeyboardMouseInputLook, MouseTurnsTheOrbitByItsDegreesPerUnitWhateverTheFrameTime) {
-    for (float dt : {kFrame, 1.0f / 60, 1.0f / 144}) {
-        DesktopScene s;
-        s.Steps(1);
-        s.input.SetCursorLockState(CursorLockMode::Locked);
-        s.input.SetAxis("Mouse X", 1.5f);  // 15 pixels a frame
-        s.input.SetAxis("Mouse Y", 0.5f);  // 5 pixels up a frame
-        s.controller._gimbalTargetPitch = 20;
-        float yaw = s.controller._gimbalTargetYaw;
-        s.loop.RunFrame(dt);
-        EXPECT_NEAR(s.controller._gimbalTargetYaw - yaw, 1.5f * s.desktop.mouseDegreesPerUnit, 1e-3f) << dt;
-        EXPECT_NEAR(s.controller._gimbalTargetPitch, 20 - 0.5f * s.desktop.mouseDegreesPerUnit, 1e-3f)
-            << "moving the mouse up looks up";
-        s.input.SetAxis("Mouse X", 0);
-        s.input.SetAxis("Mouse Y", 0);
-        s.loop.RunFrame(dt);
-        EXPECT_EQ(s.inputs.look, vec2(0, 0)) << "the look stops with the mouse";
-    }
-}
-
-TEST(KeyboardMouseInputLook, AFreeCursorLooksOnlyWhileTheLookButtonIsHeld) {
-    DesktopScene s;
-    s.Frames(1);
-    s.input.SetCursorLockState(CursorLockMode::None);
-    s.input.SetAxis("Mouse X", 1);
-    s.Frames(2);
-    EXPECT_EQ(s.inputs.look, vec2(0, 0));
-    s.input.SetKey("Mouse1", true);
-    s.Frames(1);
-    EXPECT_NEAR(s.inputs.look.x, s.desktop.mouseDegreesPerUnit / kFrame, 1e-3f);
-    s.desktop.invertMouseY = true;
-    s.input.SetAxis("Mouse Y", 1);
-    s.Frames(1);
-    EXPECT_GT(s.inputs.look.y, 0.0f);
-    // Paused: no look at all (there is no frame time to spread it over).
-    s.world.time().SetTimeScale(0);
-    s.Frames(1);
-    EXPECT_EQ(s.inputs.look, vec2(0, 0));
-}
-
-TEST(KeyboardMouseInputSetup, WithoutAnInputStateItReportsAndStops) {
-    test::PhysicsScene s;
-    auto& desktop = s.world.CreateObject("Lone").AddComponent<KeyboardMouseInput>();
-    s.Steps(2);
-    EXPECT_TRUE(s.log.HasError({"/Lone", "inputs", "GroundworkInputs"}));
-    EXPECT_FALSE(desktop.enabled());
 }
 
 }  // namespace

@@ -511,6 +511,32 @@ TEST(CoreReflect, RuntimeListenersAddedAndRemovedEvenDuringInvoke) {
     EXPECT_TRUE(heard.empty());
 }
 
+TEST(CoreReflect, ListenersAddedDuringInvokeJoinAfterItAndCallingCopiesNothing) {
+    Event<> event;
+    std::vector<std::string> heard;
+    event.AddListener([&] {
+        heard.push_back("a");
+        if (heard.size() == 1) event.AddListener([&] { heard.push_back("late"); });
+    });
+    event.Invoke();
+    EXPECT_EQ(heard, (std::vector<std::string>{"a"})) << "a listener added during a call waits for the next one";
+    event.Invoke();
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "a", "late"}));
+
+    struct Counted {
+        int* copies;
+        Counted(int* c) : copies(c) {}
+        Counted(const Counted& o) : copies(o.copies) { ++*copies; }
+        void operator()() const {}
+    };
+    int copies = 0;
+    Event<> counted;
+    counted.AddListener(Counted(&copies));
+    const int afterAdding = copies;
+    for (int i = 0; i < 3; ++i) counted.Invoke();
+    EXPECT_EQ(copies, afterAdding) << "calls must not copy the listener (that could allocate every frame)";
+}
+
 // ---------------------------------------------------------------- calling by name
 
 struct CallCase {
