@@ -185,9 +185,28 @@ def bot_template(style):
                 children=[mesh])
 
 
+def effect(name, system_node):
+    """A template whose root is the effect itself."""
+    return node(name, components=system_node["components"])
+
+
+def marker():
+    """The box and block marker: a ring of slow sparkles that code plays while a box is carried or
+    a wall is shut, and stops otherwise."""
+    m = sparkles("Marker", (0.5, 0.9, 1.0), rate=20)
+    m["components"][0].update({"playOnAwake": False, "shapeRadius": 0.6, "startSpeed": 0.6, "startLifetime": 1.0})
+    return m
+
+
 def write_prop_templates():
-    write_template("templates/effects/key_burst.json",
-                   node("KeyBurst", components=burst("Burst", GOLD, 30, 4, 0.14)["components"]))
+    write_template("templates/effects/key_burst.json", effect("KeyBurst", burst("Burst", GOLD, 30, 4, 0.14)))
+    # The level manager's shared effects: where the character appears, a lever pulled, a box or
+    # block marked.
+    write_template("templates/effects/start_burst.json",
+                   effect("StartBurst", burst("Burst", (0.7, 0.9, 1.0), 60, 5, 0.18, lifetime=1.0, gravity=-0.1)))
+    write_template("templates/effects/lever_burst.json",
+                   effect("LeverBurst", burst("Burst", (0.85, 0.65, 0.35), 24, 3, 0.1, lifetime=0.6, gravity=1.0)))
+    write_template("templates/effects/kup_marker.json", effect("KupMarker", marker()))
     write_template("templates/props/key.json", key_template())
     for style in ("wood", "stone"):
         write_template(f"templates/props/gate_{style}.json", gate_template(style))
