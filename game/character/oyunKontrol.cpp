@@ -96,7 +96,7 @@ Level* oyunKontrol::ActiveLevel() const {
     Level* level = GameManager::manager ? GameManager::manager->activeLevel.Get() : nullptr;
     if (!level && !warnedNoLevel_) {
         LogError(DisplayName() + ": there is no active level (GameManager.manager.activeLevel)");
-        const_cast<oyunKontrol*>(this)->warnedNoLevel_ = true;
+        warnedNoLevel_ = true;
     }
     return level;
 }

@@ -90,7 +90,7 @@ private:
     void ReachGoal(Collider& goal);
     void RecordProgress() const;
 
-    bool warnedNoLevel_ = false;
+    mutable bool warnedNoLevel_ = false;  // the missing level is reported once
 };
 
 }  // namespace kw
