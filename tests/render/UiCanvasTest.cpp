@@ -3,8 +3,6 @@
 // and what happens with broken sprites and fonts. No GL context is needed.
 #include <gtest/gtest.h>
 
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <set>
 
@@ -14,6 +12,7 @@
 #include "engine/scene/Content.h"
 #include "engine/ui/Camera.h"
 #include "tests/core/FrameHelper.h"
+#include "tests/render/UiDrawSupport.h"
 #include "tests/support/TempContent.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -44,19 +43,6 @@ void ExpectBox(const Box& b, vec2 min, vec2 max, float tolerance = 1e-3f) {
     EXPECT_NEAR(b.min.y, min.y, tolerance);
     EXPECT_NEAR(b.max.x, max.x, tolerance);
     EXPECT_NEAR(b.max.y, max.y, tolerance);
-}
-
-// A PNG of w x h pixels whose colour comes from f(x, y), y counted from the top as files store rows.
-template <class F>
-void WritePng(const std::filesystem::path& file, int w, int h, F f) {
-    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const glm::u8vec4 c = f(x, y);
-            for (int k = 0; k < 4; ++k) rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(k)] = c[k];
-        }
-    std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4));
 }
 
 class CanvasBuild : public uitest::UiWorld {
@@ -184,7 +170,7 @@ TEST_F(CanvasBuild, ColoursAreTheShownColoursWithTheirTints) {
 }
 
 TEST_F(CanvasBuild, ConsecutiveQuadsOfOneTextureShareABatch) {
-    WritePng(files.root() / "sprites/dot.png", 4, 4, [](int, int) { return glm::u8vec4(255); });
+    uidraw::WritePicture(files.root() / "sprites/dot.png", 4, 4, [](int, int) { return glm::u8vec4(255); });
     Object& root = MakeCanvas();
     AddImage(root, "Plain1", vec2(0), vec2(10));
     Object& label = Element(root, "Label", vec2(0), vec2(300, 50));
@@ -225,7 +211,7 @@ TEST_F(CanvasBuild, ConsecutiveQuadsOfOneTextureShareABatch) {
 }
 
 TEST_F(CanvasBuild, SlicedImagesKeepTheirCornersAndFilledOnesDrawAFraction) {
-    WritePng(files.root() / "sprites/frame.png", 30, 20, [](int, int) { return glm::u8vec4(255); });
+    uidraw::WritePicture(files.root() / "sprites/frame.png", 30, 20, [](int, int) { return glm::u8vec4(255); });
     Object& root = MakeCanvas();
     Image& sliced = AddImage(root, "Sliced", vec2(0), vec2(200, 100), Color{}, vec2(0));
     sliced.sprite = "sprites/frame.png";
@@ -272,7 +258,7 @@ TEST_F(CanvasBuild, SlicedImagesKeepTheirCornersAndFilledOnesDrawAFraction) {
 }
 
 TEST_F(CanvasBuild, PreserveAspectFitsThePictureByThePivot) {
-    WritePng(files.root() / "sprites/wide.png", 30, 10, [](int, int) { return glm::u8vec4(255); });
+    uidraw::WritePicture(files.root() / "sprites/wide.png", 30, 10, [](int, int) { return glm::u8vec4(255); });
     Object& root = MakeCanvas();
     struct Case {
         vec2 pivot;
@@ -360,13 +346,8 @@ TEST_F(CanvasBuild, TextGlyphsFollowTheLayoutInTheElementsPlace) {
     Build();
     const std::vector<CanvasVertex> vs = Of(text);
     ASSERT_EQ(vs.size(), 4u * 13);  // thirteen characters that are not spaces or newlines
-    std::string error;
-    std::shared_ptr<const FontAtlas> font;
-    for (const auto& place : FontAtlas::BuiltinSansPlaces(&content.root()))
-        if (std::filesystem::exists(place) && (font = FontAtlas::Shared(place, error))) break;
-    ASSERT_TRUE(font);
     TextLayout layout;
-    font->Layout(text.text, Rect{-200, -100, 400, 200}, TextSettings{40, TextAnchor::MiddleCenter, true}, layout);
+    uidraw::Sans().Layout(text.text, Rect{-200, -100, 400, 200}, TextSettings{40, TextAnchor::MiddleCenter, true}, layout);
     ASSERT_EQ(layout.glyphs.size(), 13u);
     const float s = 2.0f / 3;
     const vec2 centre = vec2(640, 360) + vec2(100, 50) * s;

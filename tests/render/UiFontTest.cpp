@@ -8,22 +8,13 @@
 #include <vector>
 
 #include "engine/render/FontAtlas.h"
+#include "tests/render/UiDrawSupport.h"
 #include "tests/support/TempContent.h"
 
 namespace kw {
 namespace {
 
-const FontAtlas& Sans() {
-    static std::shared_ptr<const FontAtlas> font = [] {
-        std::string error;
-        std::shared_ptr<const FontAtlas> f;
-        for (const auto& place : FontAtlas::BuiltinSansPlaces(nullptr))
-            if (std::filesystem::exists(place) && (f = FontAtlas::Shared(place, error))) break;
-        EXPECT_TRUE(f) << "the built-in face is missing: " << error;
-        return f;
-    }();
-    return *font;
-}
+using uidraw::Sans;
 
 // The text of each line of a layout.
 std::vector<std::string> LineTexts(std::string_view text, const TextLayout& layout) {

@@ -5,43 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <epoxy/gl.h>
-#include <stb/stb_image_write.h>
 
 #include "engine/render/CanvasRenderer.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Screenshot.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/UiDrawSupport.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace kw {
 namespace {
 
 namespace rt = rendertest;
-
-const FontAtlas& Sans() {
-    static std::shared_ptr<const FontAtlas> font = [] {
-        std::string error;
-        std::shared_ptr<const FontAtlas> f;
-        for (const auto& place : FontAtlas::BuiltinSansPlaces(nullptr))
-            if (std::filesystem::exists(place) && (f = FontAtlas::Shared(place, error))) break;
-        EXPECT_TRUE(f) << error;
-        return f;
-    }();
-    return *font;
-}
-
-// A PNG whose pixels come from f(x, y), y from the top.
-template <class F>
-void WritePicture(const std::filesystem::path& file, int w, int h, F f) {
-    std::vector<unsigned char> rgba(size_t(w) * size_t(h) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const glm::u8vec4 c = f(x, y);
-            for (int k = 0; k < 4; ++k) rgba[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(k)] = c[k];
-        }
-    std::filesystem::create_directories(file.parent_path());
-    ASSERT_TRUE(stbi_write_png(file.c_str(), w, h, 4, rgba.data(), w * 4));
-}
+using uidraw::Sans;
+using uidraw::WritePicture;
 
 // The screen pixel of a canvas point (canvas units from the canvas centre) at a screen size.
 struct CanvasOnScreen {
