@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <epoxy/gl.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -81,6 +82,13 @@ struct RenderTarget {
     gl::Renderbuffer depth;
     gl::Framebuffer framebuffer;
 };
+
+// CPU seconds of the calling thread, to tell the renderer's own work from the driver's.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 void ExtractPlanes(const mat4& m, vec4 (&planes)[6]) {
     const vec4 row0(m[0][0], m[1][0], m[2][0], m[3][0]);
@@ -334,7 +342,9 @@ struct Renderer::Impl {
             } else {
                 for (GLuint a = shaders::kNormalMatrix; a <= shaders::kFlags; ++a) glDisableVertexAttribArray(a);
             }
+            const double start = ThreadSeconds();
             glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, GLsizei(counts[s]));
+            stats.drawCallSeconds += ThreadSeconds() - start;
             ++stats.drawCalls;
             first += counts[s];
         }
@@ -502,7 +512,9 @@ struct Renderer::Impl {
             const size_t base = d.first * size_t(stride);
             gl::VertexArray::Attribute(shaders::kParticleCenter, 4, stride, base, 1);
             gl::VertexArray::Attribute(shaders::kParticleColor, 4, stride, base + 4 * sizeof(float), 1);
+            const double start = ThreadSeconds();
             glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(d.count));
+            stats.drawCallSeconds += ThreadSeconds() - start;
             ++stats.drawCalls;
         }
         glBindVertexArray(0);
@@ -563,6 +575,7 @@ struct Renderer::Impl {
         const glm::ivec2 screen = glm::max(drawableSize, glm::ivec2(1));
         ResetState();
         stats.drawCalls = stats.meshInstances = stats.shadowCasters = stats.particles = stats.views = 0;
+        stats.drawCallSeconds = 0;
         if (++frame % kCollectEvery == 0) meshes.Collect();
         Prepare();
 

@@ -59,6 +59,9 @@ public:
         int particles = 0;
         int views = 0;
         size_t bufferAllocations = 0;  // GL buffer (re)allocations so far
+        // CPU time of the calling thread inside the mesh and particle draw calls: a software
+        // driver shades vertices there, which a GPU does on its own.
+        double drawCallSeconds = 0;
     };
     const Stats& stats() const;
     bool ready() const;
