@@ -8,7 +8,9 @@
 #include "engine/scene/Content.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/Graphic.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tests/render/UiDrawSupport.h"
 
 namespace kw {
 namespace {
@@ -40,7 +42,7 @@ TEST(RenderScene, TheTestSceneShowsLightShadowParticlesAndSky) {
     const fs::path png = folder.dir() / "scene.png";
     ChildResult r = folder.Run({"--frames", "8", "--screenshot", png.string(), "--at", "0.05"}, kOffscreen);
     ASSERT_EQ(r.status, 0) << r.err;
-    const Image image = LoadPng(png);
+    const rendertest::Image image = LoadPng(png);
     ASSERT_EQ(image.width, int(kScreen.x)) << r.err;
     auto at = [&](vec3 world) {
         const vec3 s = eye->WorldToScreenPoint(world, kScreen);
@@ -88,6 +90,22 @@ TEST(RenderScene, TheTestSceneShowsLightShadowParticlesAndSky) {
     EXPECT_TRUE(NearColour(image.AtScreen(int(skyPixel.x), int(skyPixel.y)), Channel(b.r + (tp.r - b.r) * t),
                            Channel(b.g + (tp.g - b.g) * t), Channel(b.b + (tp.b - b.b) * t), 3))
         << "the sky";
+
+    // The canvas label over it all: white in the stem of its 'K' (0.098 to 0.197 em right of the
+    // pen, up to the cap height of 0.729 em), the sky again just after the word.
+    const Text* label = world.FindPath("/Canvas/Label") ? world.FindPath("/Canvas/Label")->GetComponent<Text>() : nullptr;
+    ASSERT_TRUE(label);
+    const float scale = kScreen.y / 1080, size = float(label->fontSize);
+    const vec2 corner(40 * scale, kScreen.y - 40 * scale);  // the label's upper-left corner
+    const float stemY = corner.y - (0.928f - 0.729f / 2) * size * scale;
+    EXPECT_TRUE(NearColour(image.AtScreen(int(corner.x + 0.1475f * size * scale), int(stemY)), 255, 255, 255, 3))
+        << "the stem of the label's K";
+    const vec2 after(corner.x + (uidraw::Sans().MeasureWidth(label->text, size) + 30) * scale, stemY);
+    const Ray past = eye->ScreenPointToRay(after + vec2(0.5f), kScreen);
+    const float u = std::sqrt(std::clamp(past.direction.y, 0.0f, 1.0f));
+    EXPECT_TRUE(NearColour(image.AtScreen(int(after.x), int(after.y)), Channel(b.r + (tp.r - b.r) * u),
+                           Channel(b.g + (tp.g - b.g) * u), Channel(b.b + (tp.b - b.b) * u), 3))
+        << "the sky after the label";
 }
 
 }  // namespace
