@@ -12,7 +12,7 @@ Pixels ReadFramePixels(glm::ivec2 size) {
     p.height = size.y;
     p.rgba.assign(size_t(p.width) * size_t(p.height) * 4, 0);
     GLint drawBuffer = GL_BACK;
-    glGetIntegerv(GL_DRAW_BUFFER, &drawBuffer);  // a single-buffered surface draws to the front
+    glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffer);  // a single-buffered surface draws to the front
     glReadBuffer(GLenum(drawBuffer));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, p.rgba.data());

@@ -3,6 +3,9 @@
 // light leaves them exact: full ambient light and no directional light show a surface's colour.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <epoxy/gl.h>
+
 #include "engine/core/World.h"
 #include "engine/render/GlResources.h"
 #include "engine/render/Lighting.h"
@@ -103,6 +106,7 @@ KW_GL_TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
     EXPECT_TRUE(NearColour(at(face), int(std::lround(255 * keep)), 0, int(std::lround(255 * (1 - keep))), 3)) << keep;
     EXPECT_TRUE(NearColour(at(vec3(3, 1, 29.5f)), 0, 0, 255)) << "past the fog's end";
     EXPECT_EQ(renderer.stats().meshInstances, 2);  // the disabled renderer is not drawn
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 KW_GL_TEST(RenderGl, SharedMeshesDrawAsOneCallAndEditedVerticesReuseTheirBuffers) {
@@ -184,6 +188,7 @@ KW_GL_TEST(RenderGl, CamerasDrawIntoNamedRenderTexturesSkippingMaskedLayers) {
     EXPECT_EQ(renderer.RenderTextureId("minimap"), 0u);  // nothing drawn yet
     Image screen = Frame(renderer, window);
     EXPECT_EQ(renderer.stats().views, 3);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_TRUE(NearColour(screen.AtScreen(window.size().x / 2, window.size().y / 2), 128, 128, 128)) << "the main view";
     const unsigned id = renderer.RenderTextureId("minimap");
     ASSERT_NE(id, 0u);
@@ -245,6 +250,41 @@ KW_GL_TEST(RenderGl, ShaderErrorsNameTheShaderAndStage) {
     EXPECT_TRUE(p.Build("fine", "void main() { gl_Position = vec4(0.0); }",
                         "out vec4 c; void main() { c = vec4(1.0); }", error)) << error;
     EXPECT_TRUE(p);
+}
+
+// The same shaders build and draw on OpenGL ES 3.0, as phones run them.
+TEST(RenderGl, ShadersBuildAndDrawOnOpenGlEs3) {
+    if (!GlChild::InChild()) return GlChild::RunThisTest();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_Window* w = SDL_CreateWindow("es", 0, 0, 160, 120, SDL_WINDOW_OPENGL);
+    ASSERT_TRUE(w) << SDL_GetError();
+    SDL_GLContext context = SDL_GL_CreateContext(w);
+    ASSERT_TRUE(context) << SDL_GetError();
+    ASSERT_FALSE(epoxy_is_desktop_gl());
+    {
+        World world;
+        FlatLight(world);
+        AddCamera(world, vec3(0, 0, -5), vec3(0)).clearColor = Color{0, 0, 0, 1};
+        AddMesh(world, Builtin("cube"), vec3(0), Color{0, 1, 0, 1});
+        world.CreateObject("Sun").AddComponent<DirectionalLight>().transform().SetEulerAngles(vec3(30, 20, 0));
+        Object& fx = world.CreateObject("Fx");
+        fx.AddComponent<ParticleSystem>().Simulate(0.5f);
+        world.FindFirst<RenderSettings>()->sky = true;
+        Renderer renderer(world);
+        EXPECT_TRUE(renderer.ready());
+        renderer.Draw(glm::ivec2(160, 120));
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const Image image = FromPixels(ReadFramePixels(glm::ivec2(160, 120)));
+        EXPECT_GT(image.AtScreen(80, 60)[1], 200);  // the cube
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(w);
+    SDL_Quit();
 }
 
 }  // namespace
