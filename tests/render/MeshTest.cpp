@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/app/EngineModules.h"
@@ -101,6 +102,23 @@ TEST(RenderMesh, CapsuleSidesAreStraightBetweenItsHemispheres) {
         }
     }
     EXPECT_GT(side, 0);
+}
+
+TEST(RenderMesh, ProjectMeshFilesLoadClosedAndOutwardFacing) {
+    const std::filesystem::path folder = std::filesystem::path(KEYWAY_SOURCE_DIR) / "content/meshes";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        std::string error;
+        auto mesh = Mesh::LoadAsset(entry.path().string(), error);
+        ASSERT_TRUE(mesh) << error;
+        for (const vec3& n : mesh->normals) ASSERT_NEAR(glm::length(n), 1.0f, 1e-4f);
+        EXPECT_EQ(FacesAgainstNormals(*mesh), 0);
+        EXPECT_GT(SignedVolume(*mesh), 0.0f);
+    }
+    EXPECT_GT(files, 0);
 }
 
 TEST(RenderMesh, UnknownBuiltInNamesTheOnesThatExist) {
