@@ -18,6 +18,7 @@
 #include "game/GameTypes.h"
 #include "game/flow/Level.h"
 #include "game/hazards/Door.h"
+#include "tests/content/LevelPlans.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace kw {
@@ -25,35 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-fs::path ContentRoot() { return fs::path(KEYWAY_SOURCE_DIR) / "content"; }
-
-json Plans() { return json::parse(std::ifstream(ContentRoot() / "levels.json")); }
-
-vec3 V(const json& j) { return vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()); }
+using test::ContentRoot;
+using test::LevelKeys;
+using test::PlanOf;
+constexpr auto V = test::PlanVec;
 
 constexpr float kRadius = 0.45f;     // the character's capsule
 constexpr float kStepUp = 0.3f;      // what it walks up without jumping
 constexpr float kJumpRise = 1.0f;    // what a jump (apex 1.2 m) lands on
 constexpr float kJumpReach = 3.2f;   // how far a running jump carries, with a margin
 constexpr float kKeyReach = 1.1f;    // a key's volume (0.7) plus the capsule's radius
-
-// Every level of every set, by name, for the parameterised tests.
-std::vector<std::string> LevelKeys() {
-    std::vector<std::string> out;
-    json plans = Plans();
-    for (const json& set : plans["sets"])
-        for (const json& level : set["levels"]) out.push_back(level["key"]);
-    return out;
-}
-
-json PlanOf(const std::string& key) {
-    json plans = Plans();
-    for (const json& set : plans["sets"])
-        for (const json& level : set["levels"])
-            if (level["key"] == key) return level;
-    return json();
-}
 
 struct LevelWorld : test::PhysicsScene {
     Content content{ContentRoot()};
@@ -250,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelPlan, ::testing::ValuesIn(LevelKeys()),
                          [](const auto& info) { return info.param; });
 
 TEST(LevelPlans, EachSetHasAtLeastThreeLevelsAndTheSecondEndsInTheFinale) {
-    json sets = Plans()["sets"];
+    json sets = test::LevelPlans()["sets"];
     ASSERT_EQ(sets.size(), 2u);
     EXPECT_EQ(sets[0]["scene"], 2);
     EXPECT_EQ(sets[1]["scene"], 3);

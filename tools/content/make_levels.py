@@ -104,12 +104,24 @@ class Course:
         self.ground(x0, x1, z0, z1, top, 0.3, self.theme["deck"], self.theme["deck_side"], name)
 
     def stairs(self, x0, x1, z0, z1, bottom, top, steps):
-        """Steps climbing toward +Z (or descending, when top < bottom), each low enough to walk up."""
+        """A flight of steps from height bottom at z0 to top at z1. The steps are drawn; what the
+        character walks on is one ramp under their edges, since a capsule as wide as the
+        character's catches on step edges it could otherwise climb."""
         depth = (z1 - z0) / steps
         rise = (top - bottom) / steps
+        drawn = []
         for k in range(steps):
             h = bottom + rise * (k + 1) if rise > 0 else bottom + rise * k
-            self.ground(x0, x1, z0 + depth * k, z0 + depth * (k + 1), h, 1.0 + abs(h), name="Step")
+            cz = z0 + depth * (k + 0.5)
+            drawn.append(shape(f"Step{k + 1}", "cube", (x1 - x0, 1.0 + abs(h), depth), self.theme["turf"],
+                               ((x0 + x1) / 2, h - (1.0 + abs(h)) / 2, cz)))
+        run, height = z1 - z0, top - bottom
+        length, slope = math.hypot(run, height), math.degrees(math.atan2(height, run))
+        thickness = 0.6
+        ramp = node(self.name("Ramp"), ((x0 + x1) / 2, (bottom + top) / 2, (z0 + z1) / 2), (-slope, 0, 0),
+                    components=[box_collider((x1 - x0, thickness, length), center=(0, -thickness / 2, 0))])
+        self.groups["Course"].append(node(self.name("Stairs"), children=drawn + [ramp]))
+        self.plan["floors"].append([x0, x1, z0, z1, max(bottom, top)])
 
     def pit(self, x0, x1, z0, z1, top=0.0, water=True, kill=True, record=True):
         """A gap in the floor: falling in enters a hidden-floor volume ("gizlizemin", which costs a
@@ -353,7 +365,7 @@ def tricky_tiles():
     c.tile_grid(columns, rows, {(0, 0), (0, 1), (1, 1), (1, 2), (1, 3)})
     c.ground(-4, 4, 22, 44)
     c.checkpoint(22.6)
-    c.bot(0, 28, 0, 3.0, 4.0)
+    c.bot(0, 28, 0, 3.0, 5.0)
     c.key(2.65, 1.0, 32)
     c.gate(37)
     c.goal(0, 41)
@@ -365,7 +377,7 @@ def tricky_tiles():
         (-2.65, 0, 14.5, "walk", "the left tile of the first two rows holds"),
         (0, 0, 14.5, "walk", "the middle tile of rows two to four holds"),
         (0, 0, 24.5, "walk"),
-        (0, 0, 24.5, "wait", "let the bot at z 28 pass to the +X end", 2.0),
+        (0, 0, 24.5, "wait", "cross z 28 on the -X side while the bot is at the +X end", 2.5),
         (-2.0, 0, 31, "walk", "behind the bot while it rests at +X"),
         (2.65, 0, 32, "walk", "key 2, once the bot has gone back to -X"),
         (0, 0, 34, "walk"),
@@ -401,7 +413,7 @@ def river_raft():
     route = crossing(c, 42, "raft")
     c.ground(-4, -1.5, 25, 29, 0.9, 1.9, name="Ledge")
     c.key(-2.75, 1.9, 27)
-    c.bot(0, 32, 0, 3.0, 3.0)
+    c.bot(0, 32, 0, 3.0, 5.0)
     c.gate(36)
     c.goal(0, 40)
     c.sides(-4, 42)
@@ -411,8 +423,11 @@ def river_raft():
         (-1.0, 0, 27, "walk"),
         (-2.75, 0.9, 27, "jump", "the ledge is 0.9 m high; key 2"),
         (-0.6, 0, 27.5, "jump", "down off the ledge"),
-        (0, 0, 29.5, "walk"),
-        (0, 0, 29.5, "wait", "cross z 32 just after the bot passes", 1.5),
+        (-0.6, 0, 29.6, "walk"),
+        (-2.5, 0, 29.6, "walk"),
+        (-2.5, 0, 29.6, "wait", "cross z 32 on the -X side while the bot is at the +X end", 2.5),
+        (-2.5, 0, 34.5, "walk"),
+        (0, 0, 35, "walk"),
         (0, 0, 40, "walk", "through the gate to the goal"),
     ])
     return c.build()
@@ -470,8 +485,8 @@ def swamp_stones():
     c.key(0, 1.5, 15.9)
     c.ground(-4, 4, 26, 46)
     c.checkpoint(27)
-    c.bot(0, 30.5, 0, 3.0, 4.0)
-    c.bot(0, 35.5, 0, 3.0, 3.0)
+    c.bot(0, 30.5, 0, 3.0, 5.0)
+    c.bot(0, 35.5, 0, 3.0, 4.5)
     c.key(3.0, 1.0, 33)
     c.key(-3.0, 1.0, 33)
     c.gate(39.5)
@@ -487,8 +502,9 @@ def swamp_stones():
         (0, 0, 28.5, "walk"),
         (0, 0, 28.5, "wait", "the first guardian (z 30.5) to the -X end", 1.0),
         (3.0, 0, 33, "walk", "key 2, between the guardians"),
-        (-3.0, 0, 33, "walk", "key 3, while the second guardian (z 35.5) is at +X"),
-        (-3.0, 0, 37.5, "walk", "past the second guardian once it heads back to +X"),
+        (-3.0, 0, 33, "walk", "key 3"),
+        (-3.0, 0, 33, "wait", "the second guardian (z 35.5) to the +X end", 2.0),
+        (-3.0, 0, 37.5, "walk", "past the second guardian while it is at +X"),
         (0, 0, 38.2, "walk"),
         (0, 0, 43, "walk", "through the gate to the goal"),
     ]
@@ -503,7 +519,7 @@ def summit_shrine():
     c = Course("set2_summit", "Summit Shrine", "temple", 20)
     route = crossing(c, 46, "slab")
     c.key(2.65, 1.0, 25)
-    c.bot(0, 28, 0, 3.0, 3.5)
+    c.bot(0, 28, 0, 3.0, 5.0)
     c.gate(31)
     c.groups["Hazards"].append(node("CourseEnd", (0, 0, 34), tag="End", components=[
         box_collider((2 * HALF_WIDTH - 0.2, 3.0, 0.6), True, (0, 1.5, 0))]))
@@ -515,8 +531,10 @@ def summit_shrine():
     c.route(route + [
         (0, 0, 24, "walk"),
         (2.65, 0, 25, "walk", "key 2"),
-        (2.65, 0, 26, "wait", "cross z 28 just after the guardian passes", 1.5),
-        (0, 0, 29.5, "walk"),
+        (2.65, 0, 26, "walk"),
+        (2.65, 0, 26, "wait", "cross z 28 on the +X side while the guardian is at the -X end", 2.5),
+        (2.65, 0, 30, "walk"),
+        (0, 0, 30, "walk"),
         (0, 0, 34.5, "walk", "through the gate; the End volume at z 34 swings the camera"),
         (0, 0, 40, "walk", "the End2 volume at z 39-41: the flag climbs and the game-complete panel opens"),
     ])

@@ -1,0 +1,280 @@
+// Every level draft played through along its written route by a playable character with its real
+// movement controller and level logic: the test steers the input state toward each waypoint,
+// presses jump before each jump, waits at each wait point until the plan's bot and platform
+// timings say it is safe, and stands still while riding. The level must give up every key, open
+// its gate and be finished with all three hearts, within the short play the plan promises; and the
+// bots and platforms must move exactly as the plan describes them, since input timelines are
+// written from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/animation/AnimationSystem.h"
+#include "engine/app/EngineModules.h"
+#include "engine/scene/Content.h"
+#include "engine/scene/TemplateAsset.h"
+#include "engine/ui/Camera.h"
+#include "game/GameTypes.h"
+#include "game/character/CameraTarget.h"
+#include "game/character/GroundworkInputs.h"
+#include "game/character/ThirdPersonController.h"
+#include "game/character/oyunKontrol.h"
+#include "game/flow/GameManager.h"
+#include "game/flow/Level.h"
+#include "game/hazards/Door.h"
+#include "game/hazards/OnlyFrontOpenDoor.h"
+#include "game/hazards/OnlyFrontOpenDoubleDoor.h"
+#include "tests/content/LevelPlans.h"
+#include "tests/physics/PhysicsTestSupport.h"
+
+namespace kw {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using test::ContentRoot;
+using test::LevelKeys;
+using test::PlanOf;
+constexpr auto V = test::PlanVec;
+
+constexpr float kFrame = 0.02f;
+constexpr float kWalk = 2.0f;
+
+// Something that goes from a to b and back, resting `pause` at each end and taking `travel` each
+// way, starting at a: the plan's description of bots and platforms.
+struct Shuttle {
+    vec3 a, b;
+    float travel, pause;
+    Transform* actual = nullptr;
+
+    float period() const { return 2 * (travel + pause); }
+    vec3 At(float t) const {
+        t = std::fmod(t, period());
+        if (t < pause) return a;
+        t -= pause;
+        if (t < travel) return glm::mix(a, b, t / travel);
+        t -= travel;
+        if (t < pause) return b;
+        return glm::mix(b, a, (t - pause) / travel);
+    }
+    // Seconds it has rested at a (or b) now; negative when it is not resting there.
+    float RestingAt(bool atA, float t) const {
+        t = std::fmod(t, period());
+        float start = atA ? 0 : pause + travel;
+        return t >= start && t < start + pause ? t - start : -1;
+    }
+};
+
+struct Playthrough : test::PhysicsScene {
+    AnimationSystem animation{world};
+    Content content{ContentRoot()};
+    json plan;
+    Object* levelObject = nullptr;
+    Object* character = nullptr;
+    GroundworkInputs* inputs = nullptr;
+    ThirdPersonController* controller = nullptr;
+    oyunKontrol* logic = nullptr;
+    Ref<CameraTarget> cameraTarget;
+    std::vector<Shuttle> bots, platforms;
+    float time = 0;          // seconds since the level was made
+    float worstModelError = 0;
+
+    explicit Playthrough(json levelPlan) : plan(std::move(levelPlan)) {
+        RegisterEngineTypes();
+        RegisterGameTypes();
+        loop.animatorHooks.push_back([this] { animation.Advance(); });
+        Object& camera = world.CreateObject("Main Camera");  // looks along +Z: forward input walks +Z
+        camera.SetTag("MainCamera");
+        camera.AddComponent<Camera>();
+        levelObject = Make(plan["template"]);
+        if (!levelObject) return;
+        if (!plan["finale"].is_null()) {
+            // The scene places the finale under the last level.
+            ContentErrors errors;
+            auto t = content.LoadTemplate(plan["finale"]["template"], errors);
+            if (t) world.Instantiate(Template(t), &levelObject->transform());
+        }
+        // The level manager's records, as the level scene has them once the level is chosen.
+        Object& records = world.CreateObject("GameManager");
+        records.SetActive(false);
+        GameManager& manager = records.AddComponent<GameManager>();
+        manager.activeLevel = levelObject->GetComponent<Level>();
+        GameManager::manager = &manager;
+        const json& spawn = plan["spawn"];
+        character = Make("templates/characters/knight.json", V(spawn), Euler(0, spawn[3].get<float>(), 0));
+        if (!character) return;
+        manager.activeChar = character;
+        inputs = character->GetComponent<GroundworkInputs>();
+        controller = character->GetComponent<ThirdPersonController>();
+        logic = character->GetComponent<oyunKontrol>();
+        cameraTarget = character->GetComponentInChildren<CameraTarget>();
+        int n = 0;
+        for (const json& b : plan["bots"]) {
+            vec3 c = V(b["center"]);
+            float amp = b["amplitude"], period = b["period"], pause = b["pause"];
+            Shuttle s{c - vec3(amp, 0, 0), c + vec3(amp, 0, 0), period / 2 - pause, pause};
+            s.actual = levelObject->transform().Find("Hazards/BotPatrol" + std::to_string(++n) + "/Bot");
+            EXPECT_NE(s.actual, nullptr);
+            bots.push_back(s);
+        }
+        n = 0;
+        for (const json& p : plan["platforms"]) {
+            Shuttle s{V(p["from"]), V(p["to"]), p["travel"], p["pause"]};
+            s.actual = levelObject->transform().Find("Hazards/PlatformPath" + std::to_string(++n) + "/Platform");
+            EXPECT_NE(s.actual, nullptr);
+            platforms.push_back(s);
+        }
+    }
+
+    Object* Make(const std::string& path, vec3 at = vec3(0), quat rotation = kIdentity) {
+        ContentErrors errors;
+        auto t = content.LoadTemplate(path, errors);
+        EXPECT_TRUE(errors.empty()) << Describe(errors);
+        return t ? world.Instantiate(Template(t), at, rotation) : nullptr;
+    }
+
+    vec3 Position() const { return character->transform().position(); }
+
+    void Frame() {
+        Steps(1);
+        time += kFrame;
+        // The plan's timings against where the animators really put things this frame.
+        for (const std::vector<Shuttle>* list : {&bots, &platforms})
+            for (const Shuttle& s : *list)
+                if (s.actual)
+                    worstModelError = std::max(worstModelError, glm::distance(s.At(time), s.actual->position()));
+    }
+
+    // Whether walking on now along the route from step `next` meets a bot: each bot's box (1 m
+    // wide, 1.1 m deep) grown by the character's radius and a margin, over the next few seconds.
+    bool BotInTheWay(size_t next) const {
+        const json& route = plan["route"];
+        vec3 at = Position();
+        float t = 0;
+        for (size_t i = next; i < route.size() && t < 6; ++i) {
+            vec3 to = V(route[i]["at"]);
+            float length = glm::distance(vec2(at.x, at.z), vec2(to.x, to.z));
+            for (float d = 0; d <= length; d += 0.1f) {
+                vec3 p = length > 0 ? glm::mix(at, to, d / length) : at;
+                float when = t + d / kWalk;
+                for (const Shuttle& b : bots) {
+                    vec3 q = b.At(time + when);
+                    if (std::abs(p.x - q.x) < 1.25f && std::abs(p.z - q.z) < 1.3f) return true;
+                }
+            }
+            t += length / kWalk;
+            at = to;
+        }
+        return false;
+    }
+
+    const Shuttle* PlatformStoppingAt(vec3 p, bool& atFrom) const {
+        for (const Shuttle& s : platforms) {
+            if (glm::distance(s.a, p) < 1e-3f) return atFrom = true, &s;
+            if (glm::distance(s.b, p) < 1e-3f) return atFrom = false, &s;
+        }
+        return nullptr;
+    }
+
+    bool Riding() const {
+        Transform* parent = character->transform().parent();
+        return parent && parent->object().tag() == "MovingPlatform";
+    }
+
+    // Plays the route; returns the index of the step it got stuck on, or the route's length.
+    size_t Play(float limitSeconds) {
+        const json& route = plan["route"];
+        size_t step = 1;
+        bool jumped = false;
+        float waited = 0;
+        while (step < route.size() && time < limitSeconds) {
+            if (cameraTarget && cameraTarget->endAnim) {
+                // The finale has taken over: the controls would be gone now, so the walk ends.
+                step = route.size();
+                break;
+            }
+            std::string how = route[step]["how"];
+            vec3 target = V(route[step]["at"]);
+            vec3 here = Position();
+            vec2 toward(target.x - here.x, target.z - here.z);
+            vec2 move(0);
+            bool done = false;
+            if (how == "wait") {
+                bool atFrom = true;
+                const Shuttle* ride = step + 2 < route.size() && route[step + 2]["how"] == "ride"
+                                          ? PlatformStoppingAt(V(route[step + 1]["at"]), atFrom)
+                                          : nullptr;
+                // Onto a platform just after it stops here; past bots when none will be in the way.
+                done = ride ? ride->RestingAt(atFrom, time) >= 0 && ride->RestingAt(atFrom, time) < 0.25f
+                            : !BotInTheWay(step + 1);
+                waited += kFrame;
+                if (waited > 25) return step;
+            } else if (how == "ride") {
+                bool atFrom = false;
+                const Shuttle* ride = PlatformStoppingAt(target, atFrom);
+                done = ride && ride->RestingAt(atFrom, time) >= 0;
+            } else {
+                bool ontoPlatform = step + 1 < route.size() && route[step + 1]["how"] == "ride";
+                done = ontoPlatform ? Riding() && glm::length(vec2(character->transform().localPosition().x,
+                                                                   character->transform().localPosition().z)) < 0.9f
+                                    : glm::length(toward) < 0.2f && (how != "jump" || controller->Grounded);
+                if (!done) move = glm::normalize(toward);
+                if (how == "jump" && !jumped && controller->Grounded && glm::length(toward) <= 2.2f) {
+                    inputs->JumpInput(true);
+                    jumped = true;
+                }
+            }
+            if (done) {
+                ++step;
+                jumped = false;
+                waited = 0;
+                move = vec2(0);
+            }
+            inputs->MoveInput(move);
+            Frame();
+        }
+        inputs->MoveInput(vec2(0));
+        for (int i = 0; i < 25; ++i) Frame();  // the gate's last swing, the goal's effects
+        return step;
+    }
+};
+
+class LevelPlaythrough : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllHearts) {
+    Playthrough p(PlanOf(GetParam()));
+    ASSERT_TRUE(p.levelObject && p.character && p.logic);
+    const json& route = p.plan["route"];
+    size_t reached = p.Play(50);
+    ASSERT_EQ(reached, route.size()) << "stuck before route step " << reached + 1 << " at (" << p.Position().x << ", "
+                                     << p.Position().y << ", " << p.Position().z << ") after " << p.time << " s";
+    EXPECT_EQ(p.logic->toplananAnahtar, p.plan["keyCount"].get<int>()) << "every key collected";
+    EXPECT_FALSE(p.logic->kapisesi) << "the gate was opened";
+    Door* door = p.levelObject->GetComponent<Level>()->door.Get();
+    ASSERT_NE(door, nullptr);
+    float opened = door->door ? door->door->input : door->doubleDoor->input;
+    EXPECT_FLOAT_EQ(opened, 1.0f);
+    EXPECT_EQ(p.logic->toplananKalp, 3) << "no bot or hidden floor on the way";
+    EXPECT_FALSE(p.logic->gzlzmn);
+    if (p.plan["goal"].is_null()) {
+        vec3 stand = V(p.plan["finale"]["endCharPos"]);
+        EXPECT_LT(glm::distance(p.Position(), stand), 0.05f) << "the finale placed the character";
+        EXPECT_TRUE(p.logic->cameraTargetEnd) << "the course-end swing ran";
+    } else {
+        EXPECT_TRUE(p.logic->hedef) << "the goal was reached";
+    }
+    EXPECT_LE(p.time, 45.0f) << "a short level";
+    EXPECT_GE(p.time, 10.0f);
+    EXPECT_LT(p.worstModelError, 0.05f) << "bots and platforms move as the plan says";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough, ::testing::ValuesIn(LevelKeys()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+}  // namespace kw
