@@ -105,7 +105,8 @@ vec2 ScreenSizeOf(const World& world) {
 }  // namespace
 
 uint32_t PackColor(Color c) {
-    const auto byte = [](float v) { return uint32_t(std::lround(Clamp01(std::isfinite(v) ? v : 0.0f) * 255.0f)); };
+    // NaN fails both comparisons of the clamp and counts as 0.
+    const auto byte = [](float v) { return uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f); };
     return byte(c.r) | byte(c.g) << 8 | byte(c.b) << 16 | byte(c.a) << 24;
 }
 
@@ -132,8 +133,6 @@ struct CanvasRenderer::Impl {
         Image* image = nullptr;
         Text* text = nullptr;
         const UiLightBand* band = nullptr;
-        const RectTransform* rect = nullptr;  // its own, or the nearest above it
-        const Canvas* canvasRect = nullptr;   // when the nearest rectangle above is a root canvas
         bool screenSpace = true;
         std::string sprite;  // the sprite the slot was looked up for
         int spriteSlot = -1;
@@ -307,13 +306,6 @@ struct CanvasRenderer::Impl {
             e.image = dynamic_cast<Image*>(g);
             e.text = dynamic_cast<Text*>(g);
             e.band = g->GetComponent<UiLightBand>();
-            e.rect = nullptr;
-            e.canvasRect = nullptr;
-            for (const Transform* t = &g->transform(); t && !e.rect && !e.canvasRect; t = t->parent()) {
-                const Object& o = t->object();
-                if (const Canvas* c = o.GetComponent<Canvas>(); c && c->isRootCanvas()) e.canvasRect = c;
-                else e.rect = o.GetComponent<RectTransform>();
-            }
             const RectTransform* own = g->rectTransform();
             const Canvas* root = own ? own->rootCanvas() : nullptr;
             if (!root)
@@ -331,21 +323,26 @@ struct CanvasRenderer::Impl {
         std::vector<uint32_t>& indices = owner.indices_;
         std::vector<CanvasBatch>& batches = owner.batches_;
         const uint32_t base = uint32_t(vertices.size());
-        const bool lit = shade == CanvasShade::Masked;
-        const uint32_t packed = lit ? 0 : PackColor(color);
-        for (int i = 0; i < n; ++i) {
-            const LocalVertex& v = polygon[i];
-            uint32_t c = packed;
-            if (lit) c = PackColor(Color{color.r, color.g, color.b, color.a * Clamp01(v.light)});
-            vertices.push_back(CanvasVertex{map(v.p), v.uv, c, float(int(shade))});
+        const size_t firstIndex = indices.size();
+        vertices.resize(vertices.size() + size_t(n));
+        indices.resize(firstIndex + size_t(n - 2) * 3);
+        CanvasVertex* out = vertices.data() + base;
+        uint32_t* index = indices.data() + firstIndex;
+        const float shadeValue = float(int(shade));
+        if (shade == CanvasShade::Masked) {
+            for (int i = 0; i < n; ++i)
+                out[i] = CanvasVertex{map(polygon[i].p), polygon[i].uv,
+                                      PackColor(Color{color.r, color.g, color.b, color.a * Clamp01(polygon[i].light)}), shadeValue};
+        } else {
+            const uint32_t packed = PackColor(color);
+            for (int i = 0; i < n; ++i) out[i] = CanvasVertex{map(polygon[i].p), polygon[i].uv, packed, shadeValue};
         }
-        if (batches.empty() || batches.back().texture != slot)
-            batches.push_back(CanvasBatch{slot, uint32_t(indices.size()), 0});
         for (int i = 1; i + 1 < n; ++i) {
-            indices.push_back(base);
-            indices.push_back(base + uint32_t(i));
-            indices.push_back(base + uint32_t(i + 1));
+            *index++ = base;
+            *index++ = base + uint32_t(i);
+            *index++ = base + uint32_t(i + 1);
         }
+        if (batches.empty() || batches.back().texture != slot) batches.push_back(CanvasBatch{slot, uint32_t(firstIndex), 0});
         batches.back().indexCount += uint32_t(n - 2) * 3;
         ++owner.stats_.quads;
     }
@@ -487,14 +484,12 @@ struct CanvasRenderer::Impl {
         events->UpdateLayout();
         const std::vector<Graphic*>& order = events->drawOrder();
         if (!EntriesCurrent(order)) RebuildEntries(order);
-        for (Entry& e : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Entry& e = entries[i];
             e.firstVertex = uint32_t(owner.vertices_.size());
             e.vertexCount = 0;
             if (!e.screenSpace || !(e.image || e.text)) continue;
-            Rect rect;
-            if (e.rect) rect = e.rect->rect();
-            else if (e.canvasRect) rect = e.canvasRect->rect();
-            else continue;
+            const Rect& rect = events->drawRect(i);
             const mat4& m = e.graphic->transform().localToWorld();
             const ScreenMap map{vec2(m[0]), vec2(m[1]), vec2(m[3])};
             const Color color = e.graphic->displayedColor();

@@ -80,6 +80,8 @@ public:
 
     // The enabled graphics of every canvas in drawing order (back to front), as of the last layout.
     const std::vector<Graphic*>& drawOrder() const { return drawOrder_; }
+    // The rectangle of drawOrder()[index] in its local units, as of the last layout.
+    const Rect& drawRect(size_t index) const { return targets_[index].local; }
 
     World& world() { return world_; }
     InputState& input() { return input_; }
