@@ -337,6 +337,31 @@ def set2(rng):
     return t.data
 
 
+def pad(midi, seconds):
+    """A soft sustained chord tone: two slightly detuned triangles, slow in and out."""
+    f = note_hz(midi)
+    tone = [a + b for a, b in zip(osc(f * 0.998, seconds, "triangle"), osc(f * 1.002, seconds, "triangle", 0.3))]
+    return times(lowpass(tone, 1200), envelope([(0, 0), (0.6, 1), (seconds - 0.8, 0.85), (seconds, 0)], seconds))
+
+
+def menu(rng):
+    """The main menu, a calm loop: 4 bars at 75 bpm in G major (G Em C D), a soft pad under a
+    music-box tune."""
+    beat = 0.8
+    t = Track(16 * beat, loop=True)
+    chords = [[55, 59, 62], [52, 55, 59], [48, 52, 55], [50, 54, 57]]
+    for bar, chord in enumerate(chords):
+        for m in chord:
+            t.place(bar * 4 * beat - 0.3, pad(m, 4 * beat + 0.6), 0.12)
+        t.place(bar * 4 * beat, lowpass(times(osc(note_hz(chord[0] - 12), 2.0, "triangle"), decay(2.0, 1.5)), 600), 0.3)
+    tune = [79, 83, 86, 83, 81, 79, 76, 79, 76, 72, 76, 79, 78, 81, 74, 78]
+    for k, m in enumerate(tune):
+        t.place(k * beat, bell(m, 1.2), 0.22 if k % 4 == 0 else 0.15)
+        if k % 2 == 1:
+            t.place(k * beat + beat / 2, bell(m + 12, 0.6), 0.06)
+    return t.data
+
+
 # ---------------------------------------------------------------- output
 
 # name -> (folder, designer, fade the ends: one-shots yes, loops no)
@@ -358,6 +383,7 @@ SOUNDS = {
     "whoosh": ("sounds", whoosh, True),
     "set1": ("music", set1, False),
     "set2": ("music", set2, False),
+    "menu": ("music", menu, False),
 }
 
 
