@@ -107,6 +107,7 @@ public:
         mat4 model{1.0f};
         glm::mat3 normal{1.0f};  // inverse transpose of the model matrix's linear part
         float maxScale = 1;      // the longest axis of the model matrix
+        bool mirrored = false;   // a negative scale turns the mesh's winding
     };
     DrawCache& drawCache() const { return cache_; }
 

@@ -49,7 +49,7 @@ struct ParticleInstance {
 // A MeshRenderer ready to draw this frame.
 struct Prepared {
     const MeshRenderer* renderer;
-    int slot;
+    int bucket;  // mesh slot x 2, plus 1 when mirrored (drawn with the other winding in front)
     int layer;
     bool castShadows;
     vec3 center;  // world bounding sphere
@@ -301,20 +301,22 @@ struct Renderer::Impl {
                 c.stamp = t.changeStamp();
                 c.model = t.localToWorld();
                 const glm::mat3 linear(c.model);
-                c.normal = std::abs(glm::determinant(linear)) > 1e-18f ? glm::transpose(glm::inverse(linear)) : linear;
+                const float det = glm::determinant(linear);
+                c.normal = std::abs(det) > 1e-18f ? glm::transpose(glm::inverse(linear)) : linear;
+                c.mirrored = det < 0;
                 c.maxScale = std::max({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
             }
             const GpuMesh& g = meshes.at(slot);
-            prepared.push_back({r, slot, r->object().layer(), r->castShadows, vec3(c.model * vec4(g.center, 1.0f)),
+            prepared.push_back({r, slot * 2 + (c.mirrored ? 1 : 0), r->object().layer(), r->castShadows, vec3(c.model * vec4(g.center, 1.0f)),
                                 g.radius * c.maxScale});
         }
     }
 
-    // Counts the chosen entries of `prepared` per mesh slot into counts (and their running starts
+    // Counts the chosen entries of `prepared` per bucket into counts (and their running starts
     // into cursor), so each mesh's instances land next to each other.
     size_t Bucket() {
-        counts.assign(meshes.slotCount(), 0);
-        for (int i : visible) ++counts[size_t(prepared[size_t(i)].slot)];
+        counts.assign(meshes.slotCount() * 2, 0);
+        for (int i : visible) ++counts[size_t(prepared[size_t(i)].bucket)];
         cursor.resize(counts.size());
         size_t total = 0;
         for (size_t s = 0; s < counts.size(); ++s) {
@@ -324,12 +326,15 @@ struct Renderer::Impl {
         return total;
     }
 
-    // Draws each mesh slot's run of instances from the bound instance buffer.
+    // Draws each bucket's run of instances from the bound instance buffer.
     void DrawBuckets(GLsizei stride, bool full) {
         size_t first = 0;
         for (size_t s = 0; s < counts.size(); ++s) {
             if (!counts[s]) continue;
-            GpuMesh& g = meshes.at(int(s));
+            GpuMesh& g = meshes.at(int(s / 2));
+            // The left-handed world's front faces, seen through a left-handed projection, are
+            // clockwise on the screen; a mirroring model matrix turns them.
+            glFrontFace(s & 1 ? GL_CCW : GL_CW);
             g.vao.Bind();
             const size_t base = first * size_t(stride);
             for (GLuint c = 0; c < 4; ++c)
@@ -364,7 +369,7 @@ struct Renderer::Impl {
         shadowInstances.resize(total);
         for (int i : visible) {
             const Prepared& p = prepared[size_t(i)];
-            Store(shadowInstances[cursor[size_t(p.slot)]++].model, p.renderer->drawCache().model);
+            Store(shadowInstances[cursor[size_t(p.bucket)]++].model, p.renderer->drawCache().model);
         }
         stats.shadowCasters = int(total);
         shadowFramebuffer.Bind();
@@ -427,7 +432,7 @@ struct Renderer::Impl {
         for (int i : visible) {
             const Prepared& p = prepared[size_t(i)];
             const MeshRenderer& r = *p.renderer;
-            MeshInstance& m = instances[cursor[size_t(p.slot)]++];
+            MeshInstance& m = instances[cursor[size_t(p.bucket)]++];
             Store(m.model, r.drawCache().model);
             Store(m.normal, r.drawCache().normal);
             Store(m.color, r.shownColor());
@@ -439,7 +444,6 @@ struct Renderer::Impl {
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glFrontFace(GL_CW);  // the left-handed world's front faces, seen through a left-handed projection
         meshProgram.Use();
         glUniformMatrix4fv(meshU.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
         SetVec3(meshU.camera, v.position);

@@ -109,6 +109,27 @@ KW_GL_TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A cube whose face toward -Z is red and the rest blue, seen from -Z: a wrongly culled cube shows
+// its blue far face from the inside.
+KW_GL_TEST(RenderGl, MirroredObjectsKeepTheirFrontFaces) {
+    World world;
+    FlatLight(world);
+    Camera& eye = AddCamera(world, vec3(0, 0, -10), vec3(0));
+    eye.clearColor = Color{0, 0, 0, 1};
+    Mesh cube = Mesh::Cube();
+    for (size_t i = 0; i < cube.vertices.size(); ++i)
+        cube.colors.push_back(cube.normals[i].z < -0.5f ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1});
+    auto mesh = std::make_shared<Mesh>(cube);
+    const vec3 scales[] = {vec3(1), vec3(-1, 1, 1), vec3(1, -1, 1), vec3(-1, -1, 1)};
+    for (int i = 0; i < 4; ++i) AddMesh(world, mesh, vec3(float(i) * 2.5f - 3.75f, 0, 0), Color{}, scales[i]);
+    Renderer renderer(world);
+    const Image image = Frame(renderer, window);
+    for (int i = 0; i < 4; ++i) {
+        const glm::ivec2 p = ScreenOf(eye, vec3(float(i) * 2.5f - 3.75f, 0, -0.5f), window.size());
+        EXPECT_TRUE(NearColour(image.AtScreen(p.x, p.y), 255, 0, 0)) << "scale " << scales[i].x << ", " << scales[i].y;
+    }
+}
+
 KW_GL_TEST(RenderGl, SharedMeshesDrawAsOneCallAndEditedVerticesReuseTheirBuffers) {
     World world;
     FlatLight(world);
