@@ -42,7 +42,10 @@ public:
     KW_COMPONENT(RenderSettings, Behaviour)
     static void Reflect(TypeBuilder<RenderSettings>& t);
 
-    Color ambientColor{0.4f, 0.42f, 0.48f, 1.0f};
+    static constexpr Color kDefaultAmbient{0.4f, 0.42f, 0.48f, 1.0f};
+    static constexpr float kDefaultShadowDistance = 40;
+
+    Color ambientColor = kDefaultAmbient;
     bool fog = false;
     Color fogColor{0.7f, 0.78f, 0.86f, 1.0f};
     float fogStart = 20;
@@ -50,7 +53,7 @@ public:
     bool sky = false;
     Color skyTopColor{0.25f, 0.45f, 0.8f, 1.0f};
     Color skyBottomColor{0.75f, 0.85f, 0.95f, 1.0f};
-    float shadowDistance = 40;
+    float shadowDistance = kDefaultShadowDistance;
 
     // The first enabled settings of the world, or null.
     static const RenderSettings* Of(const World& world);

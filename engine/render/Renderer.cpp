@@ -447,7 +447,7 @@ struct Renderer::Impl {
         meshProgram.Use();
         glUniformMatrix4fv(meshU.viewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
         SetVec3(meshU.camera, v.position);
-        SetColor3(meshU.ambient, settings ? settings->ambientColor : RenderSettings().ambientColor);
+        SetColor3(meshU.ambient, settings ? settings->ambientColor : RenderSettings::kDefaultAmbient);
         if (light) {
             SetVec3(meshU.toLight, -glm::normalize(light->direction()));
             SetColor3(meshU.lightColor, light->color, std::max(light->intensity, 0.0f));
@@ -600,7 +600,7 @@ struct Renderer::Impl {
         if (light && light->shadows && light->shadowStrength > 0 && fitTo) {
             const glm::ivec2 size = fitTo->targetTexture.empty() ? screen : glm::ivec2(fitTo->targetTextureSize);
             const float aspect = float(std::max(size.x, 1)) / float(std::max(size.y, 1));
-            const float reach = settings ? settings->shadowDistance : RenderSettings().shadowDistance;
+            const float reach = settings ? settings->shadowDistance : RenderSettings::kDefaultShadowDistance;
             shadow = FitShadow(*fitTo, aspect, -glm::normalize(light->direction()), std::max(reach, 1.0f));
             DrawShadowMap(shadow, uint32_t(fitTo->cullingMask));
         }
