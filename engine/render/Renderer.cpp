@@ -290,7 +290,8 @@ struct Renderer::Impl {
     void Prepare() {
         prepared.clear();
         for (const MeshRenderer* r : EnabledMeshRenderers::items()) {
-            if (&r->world() != &world || !r->isActiveAndEnabled()) continue;
+            // Objects destroyed this frame are gone at its end: they are not drawn any more.
+            if (&r->world() != &world || !r->isActiveAndEnabled() || r->IsDestroying()) continue;
             const MeshHolder* holder = r->holder();
             if (!holder) continue;
             const int slot = meshes.Get(*holder);
@@ -473,7 +474,7 @@ struct Renderer::Impl {
         particleData.clear();
         particleDraws.clear();
         for (const ParticleSystem* s : EnabledParticleSystems::items()) {
-            if (&s->world() != &world || !s->isActiveAndEnabled() || s->particleCount() == 0) continue;
+            if (&s->world() != &world || !s->isActiveAndEnabled() || s->IsDestroying() || s->particleCount() == 0) continue;
             if (!((v.mask >> uint32_t(s->object().layer())) & 1u)) continue;
             particleOrder.clear();
             const Particle* ps = s->particles();

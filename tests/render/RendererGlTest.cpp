@@ -107,6 +107,9 @@ KW_GL_TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
     EXPECT_TRUE(NearColour(at(vec3(3, 1, 29.5f)), 0, 0, 255)) << "past the fog's end";
     EXPECT_EQ(renderer.stats().meshInstances, 2);  // the disabled renderer is not drawn
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    world.Destroy(tinted.object());  // gone at the end of the frame: not drawn in it
+    Frame(renderer, window);
+    EXPECT_EQ(renderer.stats().meshInstances, 1);
 }
 
 // A cube whose face toward -Z is red and the rest blue, seen from -Z: a wrongly culled cube shows
