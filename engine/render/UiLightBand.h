@@ -1,11 +1,12 @@
 #pragma once
-// A band of light that the canvas renderer draws over the graphic on the same object: a diagonal
+// A band of light that the canvas renderer draws over the Image on the same object: a diagonal
 // strip, brightest along its centre line and fading to nothing at its edges, clipped to the
-// picture the graphic draws (it lights only where the sprite is opaque). Components that animate
+// picture the image draws (it lights only where the sprite is opaque; a plain image is lit all
+// over). Its strength is multiplied by the image's shown alpha. Components that animate
 // such a band derive from this and report the band of the moment; the renderer asks when it builds
 // the frame's canvas vertices.
 //
-// The band runs from the lower-left corner of the graphic's rectangle toward the upper-right one:
+// The band runs from the lower-left corner of the image's drawn rectangle toward the upper-right one:
 // a point at fractions (u, v) of the rectangle lies at sweep position (u + v) / 2, so 0 is the
 // lower-left corner, 1 the upper-right corner, and lines of equal position run at 45 degrees in a
 // square rectangle.

@@ -19,16 +19,7 @@
 namespace kw {
 namespace {
 
-// A light band that stays where a test puts it.
-class FixedBand : public UiLightBand {
-public:
-    KW_COMPONENT(UiTestFixedBand, UiLightBand)
-    LightBand band;
-    bool CurrentBand(LightBand& out) const override {
-        out = band;
-        return true;
-    }
-};
+using uidraw::FixedBand;
 
 struct Box {
     vec2 min{1e30f}, max{-1e30f};

@@ -10,8 +10,20 @@
 #include <vector>
 
 #include "engine/render/FontAtlas.h"
+#include "engine/render/UiLightBand.h"
 
 namespace kw::uidraw {
+
+// A light band that stays where a test puts it.
+class FixedBand : public UiLightBand {
+public:
+    KW_COMPONENT(UiTestFixedBand, UiLightBand)
+    LightBand band;
+    bool CurrentBand(LightBand& out) const override {
+        out = band;
+        return true;
+    }
+};
 
 // The built-in face as the canvas finds it (without a content folder of its own).
 inline const FontAtlas& Sans() {

@@ -9,8 +9,10 @@
 #include "engine/render/CanvasRenderer.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/Screenshot.h"
+#include "engine/scene/Content.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/render/UiDrawSupport.h"
+#include "tests/support/TempContent.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace kw {
@@ -141,6 +143,35 @@ TEST_F(CanvasWindow, ResizedWindowsDrawTheCanvasToTheirScale) {
         EXPECT_TRUE(rt::NearColour(on.At(image, stroke), 255, 255, 255, 3)) << "the I";
         EXPECT_TRUE(rt::NearColour(on.At(image, stroke + vec2(80, 0)), 0, 0, 0, 3)) << "beside the I";
     }
+}
+
+TEST_F(CanvasWindow, LightBandsLightOnlyWhereThePictureIs) {
+    if (!rt::GlChild::InChild()) return rt::GlChild::RunThisTest();
+    Registry::Get().Of<uidraw::FixedBand>();
+    test::TempContent files;
+    Content content(files.root());
+    // Left half clear, right half dark grey.
+    WritePicture(files.root() / "sprites/half.png", 20, 20,
+                 [](int x, int) { return x < 10 ? glm::u8vec4(0, 0, 0, 0) : glm::u8vec4(60, 60, 60, 255); });
+    rt::GlWindow window(640, 360);
+    ASSERT_TRUE(window.opened());
+    input.SetScreenSize(vec2(window.size()));
+    Object& root = MakeCanvas();
+    Object& picture = Element(root, "Picture", vec2(0), vec2(600, 600));
+    picture.AddComponent<Image>().sprite = "sprites/half.png";
+    auto& band = picture.AddComponent<uidraw::FixedBand>();
+    band.band = LightBand{0.5f, 2.0f, Color{1, 1, 1, 1}};  // over all of it, strongest through the centre
+    CanvasRenderer canvas(world);
+    canvas.SetContent(&content);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    canvas.Draw(window.size());
+    const rt::Image image = rt::FromPixels(ReadFramePixels(window.size()));
+    const CanvasOnScreen on{vec2(window.size()), 1.0f / 3};
+    // At (u, v) = (0.75, 0.5) the band's strength is 1 - |0.625 - 0.5|: grey 60 lit toward white.
+    const int lit = int(std::lround(60 + (255 - 60) * 0.875f));
+    EXPECT_TRUE(rt::NearColour(on.At(image, vec2(150, 0)), lit, lit, lit, 3)) << "the opaque half, lit";
+    EXPECT_TRUE(rt::NearColour(on.At(image, vec2(-150, 0)), 0, 0, 0)) << "the clear half stays dark";
 }
 
 TEST(MinimapScreenshot, TheMapShowsTheFloorUnderTheTargetAndTheTurnedMarker) {
