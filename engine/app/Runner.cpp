@@ -126,7 +126,8 @@ private:
 
 // Plays the start scene: headless with a fixed frame time when window is null, otherwise in the
 // window with real frame times, platform input, sound and the renderer.
-int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window) {
+int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window,
+            const FrameCallback& afterFrame) {
     TraceWriter trace;
     trace.SetEvery(o.traceEvery);
     for (const std::string& item : o.traces) {
@@ -221,6 +222,7 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
         if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
         loop.RunFrame(window ? clock.Next(world.time().targetFrameRate()) : float(o.dt));
         trace.WriteFrame(world, *out);
+        if (afterFrame) afterFrame(world);
         if (loop.quitRequested() || !*out) break;  // nobody reads traces that cannot be written
     }
     out->flush();
@@ -237,7 +239,7 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     return 0;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out) {
+int Run(const std::vector<std::string>& args, std::ostream& out, const FrameCallback& afterFrame) {
     RunOptions options;
     std::string error;
     std::span<const std::string> rest(args);
@@ -273,14 +275,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out) {
     RegisterEngineTypes();
     Content content(root);
     if (options.check) return Check(content, options);
-    if (options.headless) return RunGame(options, content, out, nullptr);
+    if (options.headless) return RunGame(options, content, out, nullptr, afterFrame);
     Window window;
     std::string why;
     if (!window.Open(Window::Options{}, why)) {
         LogError("keyway: " + why);
         return 1;
     }
-    return RunGame(options, content, out, &window);
+    return RunGame(options, content, out, &window, afterFrame);
 }
 
 }  // namespace
@@ -296,9 +298,9 @@ fs::path DefaultContentRoot(const std::string& programName) {
     return "content";
 }
 
-int RunCommand(const std::vector<std::string>& args, std::ostream& out) {
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, const FrameCallback& afterFrame) {
     try {
-        return Run(args, out);
+        return Run(args, out, afterFrame);
     } catch (const std::exception& e) {
         LogError(std::string("keyway: ") + e.what());
     } catch (...) {

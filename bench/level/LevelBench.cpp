@@ -1,0 +1,102 @@
+// A whole level played headless by its solution timeline, as the game runs it:
+//   level_bench [--level N] [--input FILE] [--content DIR]
+// Plays build "main" from the level's scene with "SelectedLevel" N in a fresh settings file and
+// the timeline (default content/inputs/solutions/level-NN.json). Frames after the start sequence
+// (7 s of play) are measured: the median and 95th-percentile cost of a frame (game logic, physics,
+// animators and audio state; nothing is drawn headless) and the heap allocations per frame.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "bench/AllocationCounter.h"
+#include "engine/app/Runner.h"
+#include "engine/core/World.h"
+#include "game/GameTypes.h"
+#include "game/character/oyunKontrol.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kStartSequenceSeconds = 7.0;  // 0.5 s + 3 s + 3 s and a margin
+constexpr size_t kMaxFrames = 60 * 600;
+
+struct Samples {
+    std::vector<double> costs;  // microseconds
+    uint64_t allocations = 0;
+    std::chrono::steady_clock::time_point last;
+    uint64_t lastAllocations = 0;
+    bool started = false;
+    bool goal = false;
+};
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int level = 0;
+    fs::path content = fs::path(KEYWAY_SOURCE_DIR) / "content";
+    fs::path input;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--level") level = std::atoi(argv[i + 1]);
+        else if (a == "--input") input = argv[i + 1];
+        else if (a == "--content") content = argv[i + 1];
+        else {
+            std::fprintf(stderr, "level_bench: unknown option '%s'\n", a.c_str());
+            return 1;
+        }
+    }
+    if (input.empty()) {
+        char name[64];
+        std::snprintf(name, sizeof name, "inputs/solutions/level-%02d.json", level);
+        input = content / name;
+    }
+    fs::path dir = fs::temp_directory_path() / ("keyway-level-bench-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::path settings = dir / "settings.json";
+    std::ofstream(settings) << "{\"SelectedLevel\": " << level << ", \"OpenedLevel\": " << level << "}";
+
+    kw::RegisterGameTypes();
+    Samples s;
+    s.costs.reserve(kMaxFrames);
+    std::ostringstream out;
+    int status = kw::RunCommand({"keyway", "--headless", "--content", content.string(), "--scene-index",
+                                 level >= 18 ? "3" : "2", "--settings", settings.string(), "--input", input.string(),
+                                 "--seconds", "300"},
+                                out, [&](const kw::World& world) {
+                                    auto now = std::chrono::steady_clock::now();
+                                    uint64_t allocations = kw::bench::AllocationCount();
+                                    if (s.started && s.costs.size() < kMaxFrames) {
+                                        s.costs.push_back(std::chrono::duration<double, std::micro>(now - s.last).count());
+                                        s.allocations += allocations - s.lastAllocations;
+                                    }
+                                    s.started = world.time().unscaledTime() >= kStartSequenceSeconds;
+                                    if (const kw::oyunKontrol* c = world.FindFirst<kw::oyunKontrol>()) s.goal = s.goal || c->hedef;
+                                    s.last = std::chrono::steady_clock::now();
+                                    s.lastAllocations = kw::bench::AllocationCount();
+                                });
+    fs::remove_all(dir);
+    if (status != 0) {
+        std::fprintf(stderr, "level_bench: the run failed (status %d)\n", status);
+        return 1;
+    }
+    std::printf("level %d: %zu frames measured, goal %s\n", level, s.costs.size(), s.goal ? "reached" : "NOT reached");
+    std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n", Percentile(s.costs, 0.5),
+                Percentile(s.costs, 0.95), s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
+    return s.goal ? 0 : 2;
+}
