@@ -275,7 +275,6 @@ void oyunKontrol::HiddenFloor() {
     if (CameraManager* cameras = Cameras(*this)) cameras->CameraDisable();
     if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
     Play(&CharSound::dieSound);
-    ReleaseHeldBlock();
     if (auto* animator = GetComponent<Animator>()) animator->SetBool("Die", true);
     gzlzmn = true;
     Invoke(hearts <= 1 ? "yenidenbaslat" : "karakterbasinadon", kDeathDelay);
@@ -383,10 +382,6 @@ Routine oyunKontrol::SetVolume(Ref<AudioSource> audioSource, float volume) {
         }
         co_await EndOfFrame();
     }
-}
-
-void oyunKontrol::ReleaseHeldBlock() {
-    // Held numbered blocks are released here once the block components exist.
 }
 
 }  // namespace kw

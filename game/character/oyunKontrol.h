@@ -86,7 +86,6 @@ private:
     void Checkpoint(const Transform& volume);
     void BoardPlatform(Transform& platform);
     void HiddenFloor();
-    void ReleaseHeldBlock();
     void ReachGoal(Collider& goal);
     void RecordProgress() const;
 
