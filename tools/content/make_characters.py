@@ -518,6 +518,9 @@ def playable(key, title, model):
             sound("Die", "sounds/die.wav"),
             sound("Yea", "sounds/cheer.wav"),
         ]),
+        # The touch controls, their relay feeding this character's input state.
+        {"template": "templates/ui/controls.json",
+         "components": [{"type": "UICanvasControllerInput", "inputs": "#root"}]},
     ])
 
 
