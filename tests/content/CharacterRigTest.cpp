@@ -18,7 +18,9 @@
 #include "game/flow/GameManager.h"
 #include "game/flow/Level.h"
 #include "game/flow/MenuCharControl.h"
+#include "platform/SettingsStore.h"
 #include "tests/physics/PhysicsTestSupport.h"
+#include "tests/support/TempContent.h"
 
 namespace kw {
 namespace {
@@ -39,10 +41,14 @@ struct CharacterScene : test::PhysicsScene {
     Content content{fs::path(KEYWAY_SOURCE_DIR) / "content"};
     Object* character = nullptr;
     Animator* animator = nullptr;
+    // The character's touch controls keep the look sensitivity in the settings store.
+    test::TempContent settingsDir;
+    SettingsStore settings{settingsDir.root() / "settings.json", [](const std::string&) {}};
 
     explicit CharacterScene(const std::string& templatePath) {
         RegisterEngineTypes();
         RegisterGameTypes();
+        world.SetService<SettingsStore>(&settings);
         loop.animatorHooks.push_back([this] { animation.Advance(); });
         Floor();
         // The level manager's records that the character's level logic reads: an active level
@@ -67,6 +73,8 @@ struct CharacterScene : test::PhysicsScene {
         if (character) animator = character->GetComponent<Animator>();
         EXPECT_NE(animator, nullptr) << templatePath;
     }
+
+    ~CharacterScene() { world.SetService<SettingsStore>(nullptr); }
 
     bool Ready() const { return character && animator; }
     bool InState(const char* state) const { return animator->GetCurrentStateInfo(0).IsName(state); }
