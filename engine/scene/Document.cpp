@@ -10,6 +10,8 @@ namespace kw {
 
 namespace {
 
+constexpr const char* kFieldsKey = "fields";
+
 class Parser {
 public:
     Parser(const std::string& file, Content& content, ContentErrors& errors)
@@ -118,14 +120,28 @@ public:
                 continue;
             }
             ComponentDesc desc{type, {}};
+            auto addField = [&](const std::string& name, const Json& value, const std::string& key) {
+                const FieldInfo* f = type->FindField(name);
+                if (!f) {
+                    Fail(at, key, typeName + " has no field '" + name + "'");
+                    return;
+                }
+                desc.fields.push_back({f, value, key});
+            };
             for (auto it = c.begin(); it != c.end(); ++it) {
                 if (it.key() == "type") continue;
-                const FieldInfo* f = type->FindField(it.key());
-                if (!f) {
-                    Fail(at, prefix + "." + it.key(), typeName + " has no field '" + it.key() + "'");
+                // "fields": {...} names fields that the entry's own keys cannot, such as one
+                // called "type".
+                if (it.key() == kFieldsKey && !type->FindField(kFieldsKey)) {
+                    if (!it->is_object()) {
+                        Fail(at, prefix + "." + kFieldsKey, "expected an object of field values, got " + DescribeJsonType(*it));
+                        continue;
+                    }
+                    for (auto f = it->begin(); f != it->end(); ++f)
+                        addField(f.key(), *f, prefix + "." + kFieldsKey + "." + f.key());
                     continue;
                 }
-                desc.fields.push_back({f, *it, prefix + "." + it.key()});
+                addField(it.key(), *it, prefix + "." + it.key());
             }
             out.components.push_back(std::move(desc));
         }

@@ -30,6 +30,7 @@ public:
     std::vector<vec3> stops;
     Template spawn;
     Event<bool> changed;
+    Axis type = Axis::X;  // a field whose name only a "fields" object can reach
     bool lastFlag = false;
 
     void Awake() override { gLog.push_back("Awake " + object().name()); }
@@ -51,6 +52,7 @@ public:
             .Field("stops", &Gadget::stops)
             .Field("spawn", &Gadget::spawn)
             .Field("changed", &Gadget::changed)
+            .Field("type", &Gadget::type)
             .Method("Flag", &Gadget::Flag)
             .Method("Bump", &Gadget::Bump);
     }
@@ -103,7 +105,7 @@ TEST_F(SceneFiles, FieldsOfEveryKindAndReferencesResolve) {
                          "partner": "#h", "group": ["#g", "#h"], "stops": [[0, 0, 0], [0, 1, 0]],
                          "spawn": "templates/lever.json",
                          "changed": [{"target": "#h", "method": "Flag"}, {"target": "#h", "method": "Bump"}]}]},
-        {"id": "h", "name": "H", "components": [{"type": "Gadget", "axis": 1}],
+        {"id": "h", "name": "H", "components": [{"type": "Gadget", "axis": 1, "fields": {"type": "Z", "count": 4}}],
          "children": [{"name": "Child"}]})")));
     Gadget& g = *Root("G").GetComponent<Gadget>();
     Gadget& h = *Root("H").GetComponent<Gadget>();
@@ -112,6 +114,8 @@ TEST_F(SceneFiles, FieldsOfEveryKindAndReferencesResolve) {
     EXPECT_EQ(g.label, "hi");
     EXPECT_EQ(g.axis, Axis::Z);
     EXPECT_EQ(h.axis, Axis::Y);
+    EXPECT_EQ(h.type, Axis::Z) << "a field called \"type\" is set through \"fields\"";
+    EXPECT_EQ(h.count, 4);
     EXPECT_EQ(g.tint, (Color{1, 0, 0, 0.5f}));
     EXPECT_EQ(g.other.Get(), &h.object());
     EXPECT_EQ(g.handle.Get(), h.transform().Find("Child"));
@@ -125,7 +129,7 @@ TEST_F(SceneFiles, FieldsOfEveryKindAndReferencesResolve) {
 
     g.changed.Invoke(true);  // no fixed argument: the event's value is passed on
     EXPECT_TRUE(h.lastFlag);
-    EXPECT_EQ(h.count, 1);
+    EXPECT_EQ(h.count, 5);
     EXPECT_EQ(scenes.activeBuildIndex(), 7);
 }
 
@@ -227,6 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"AmbiguousEventMethod", R"({"objects": [{"id": "x", "components": [{"type": "Gadget"}, {"type": "SceneMarker"}]},
                  {"id": "y", "components": [{"type": "Gadget", "changed": [{"target": "#x", "method": "Bump"}]}]}]})",
                  "/y", "components[0].changed", "name the one meant"},
+        BadScene{"FieldsNotAnObject", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": 3}]}]})",
+                 "/X", "components[0].fields", "expected an object of field values"},
+        BadScene{"UnknownFieldInFields", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": {"kind": 1}}]}]})",
+                 "/X", "components[0].fields.kind", "no field 'kind'"},
         BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"}),
     [](const auto& info) { return std::string(info.param.name); });
 
