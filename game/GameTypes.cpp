@@ -13,6 +13,7 @@ void RegisterGameTypes() {
     RegisterCharacterTypes();
     RegisterControlTypes();
     RegisterHazardTypes();
+    RegisterPresentationTypes();
     Registry::Get().Of<Metronome>();
 }
 

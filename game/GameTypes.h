@@ -10,5 +10,6 @@ void RegisterFlowTypes();
 void RegisterCharacterTypes();
 void RegisterControlTypes();
 void RegisterHazardTypes();
+void RegisterPresentationTypes();
 
 }  // namespace kw
