@@ -3,7 +3,8 @@
 // loop: input smoothing and pointer events after the frame's input events (so a source of events,
 // such as a timeline, is hooked in before these are made), physics at the fixed step, animators
 // after Update, the main camera's rig after LateUpdate (so it follows targets turned in any
-// LateUpdate of the same frame), then audio. They end in the reverse order, before the world they serve.
+// LateUpdate of the same frame), then particle systems (on the scaled clock, headless too), then
+// audio. They end in the reverse order, before the world they serve.
 #include <memory>
 
 #include "engine/animation/AnimationSystem.h"
