@@ -100,9 +100,9 @@ TEST(Scenario, AFreshInstallBootsIntoLevelZeroWalksItWithTheJoystickAndGoesOnToL
     const std::string door = "GameManager.activeLevel.door.door.open", at = "tag:Player:position";
     const std::string move = "GroundworkInputs.move", complete = "GameUI.levelCompMenu:active";
     Played r = Play("fresh-install.json", 45,
-                 {kScreen, kLoading, kActiveLevel, kCharShown, keys, hearts, goal, door, at, move, complete,
-                  "settings:OpenedLevel", "settings:SelectedLevel"},
-                 "");
+                    {kScreen, kLoading, kActiveLevel, kCharShown, keys, hearts, goal, door, at, move, complete,
+                     "settings:OpenedLevel", "settings:SelectedLevel"},
+                    "");
     ASSERT_GT(r.size(), 2000u);
 
     // The menu's level button stores level 0 and the loader brings scene 2 with it.
@@ -220,9 +220,9 @@ TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterB
 TEST(Scenario, AfterLevelSeventeenTheNextLevelChangesInPlaceAndLevelEighteenFromTheMenuLoadsTheSecondSet) {
     const std::string complete = "GameUI.levelCompMenu:active";
     Played r = Play("level-17-to-18.json", 24,
-                 {kLoading, kActiveLevel, kCharShown, "/Level0:active", "/Level17:active", complete, "GameManager.sl",
-                  "GameManager.isMayanLevel", "settings:SelectedLevel"},
-                 R"({"OpenedLevel": 18})");
+                    {kLoading, kActiveLevel, kCharShown, "/Level0:active", "/Level17:active", complete, "GameManager.sl",
+                     "GameManager.isMayanLevel", "settings:SelectedLevel"},
+                    R"({"OpenedLevel": 18})");
     ASSERT_GT(r.size(), 1300u);
 
     size_t shown = r.FirstWith(kCharShown, true);
@@ -267,8 +267,8 @@ TEST(Scenario, AfterLevelSeventeenTheNextLevelChangesInPlaceAndLevelEighteenFrom
 TEST(Scenario, PauseAndResumeSetTheMixerFromTheSoundSwitches) {
     const std::string sfx = "mixer:SFXVolume", ui = "mixer:SFXUIVolume", music = "mixer:MusicVolume";
     Played r = Play("pause-resume.json", 12, {sfx, ui, music, "PausePanel.pausePanelOpen", "settings:SFXSettings",
-                                           "settings:MusicSettings"},
-                 "", "none", 2);
+                                              "settings:MusicSettings"},
+                    "", "none", 2);
     ASSERT_GT(r.size(), 600u);
     EXPECT_EQ(r.Value(0, "settings:SFXSettings"), 1);
     EXPECT_EQ(r.Value(0, "settings:MusicSettings"), 1);
