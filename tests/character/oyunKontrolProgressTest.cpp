@@ -211,6 +211,7 @@ TEST(oyunKontrolSetup, ResetsTheLevelStateForTheNextLevelInPlace) {
     Object& next = r.world.CreateObject("Level2");
     Object& nextSpawn = r.world.CreateObject("Spawn2", &next.transform());
     nextSpawn.transform().SetPosition(vec3(-20, 0, 40));
+    nextSpawn.transform().SetEulerAngles(vec3(0, 90, 0));
     Level& level2 = next.AddComponent<Level>();
     level2.spawnPoint = nextSpawn.transform();
     level2.keyCount = 3;
@@ -232,6 +233,10 @@ TEST(oyunKontrolSetup, ResetsTheLevelStateForTheNextLevelInPlace) {
     EXPECT_EQ(r.hearts->text, "3");
     EXPECT_EQ(r.keys->text, "0/3");
     EXPECT_NEAR(glm::distance(r.logic->karakterBasiT->position(), nextSpawn.transform().position()), 0, 1e-4f);
+    EXPECT_NEAR(glm::distance(r.character->transform().position(), nextSpawn.transform().position()), 0, 1e-4f)
+        << "the character starts the new level at its spawn, not where the last one ended";
+    EXPECT_NEAR(r.character->transform().eulerAngles().y, 90, 1e-3f);
+    EXPECT_NEAR(r.controller->_gimbalTargetYaw, 90, 1e-3f) << "the camera looks along the new level";
     EXPECT_TRUE(r.controller->enabled());
     EXPECT_TRUE(r.capsule->enabled());
     EXPECT_FALSE(r.controller->IsMenu);
