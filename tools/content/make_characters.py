@@ -38,6 +38,9 @@ LEG_X = 0.16
 PLAYER_LAYER = 8  # "Player" in content/project.json
 CAPSULE_RADIUS = 0.45
 CAPSULE_HEIGHT = 1.9
+# The movement controller's starting orbit pitch: the camera root is authored at it, so the opening
+# camera glide ends on the view the player gets.
+PLAY_PITCH = 68.0
 CAMERA_ROOT_Y = 1.4
 HOLD_POINT = (0.0, 1.05, 0.75)
 
@@ -506,7 +509,7 @@ def playable(key, title, model):
         {"type": "oyunKontrol"},
     ], children=[
         model,
-        node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), components=[{"type": "CameraTarget"}]),
+        node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), (PLAY_PITCH, 0, 0), components=[{"type": "CameraTarget"}]),
         node("HoldPoint", HOLD_POINT),
         node("Sounds", components=[
             {"type": "CharSound", "adimSesi": "#root/Sounds/Footsteps", "levelcomp": "#root/Sounds/LevelComplete",
