@@ -1,5 +1,6 @@
 // A whole level played headless by its solution timeline, as the game runs it:
-//   level_bench [--level N] [--input FILE] [--content DIR]
+//   level_bench [--level N] [--input FILE] [--content DIR]   (LEVEL_BENCH_VERBOSE=1 lists the
+//   frames that allocated, by real time, to find the events behind them)
 // Plays build "main" from the level's scene with "SelectedLevel" N in a fresh settings file and
 // the timeline (default content/inputs/solutions/level-NN.json). Frames after the start sequence
 // (7 s of play) are measured: the median and 95th-percentile cost of a frame (game logic, physics,
@@ -33,6 +34,7 @@ constexpr size_t kMaxFrames = 60 * 600;
 struct Samples {
     std::vector<double> costs;  // microseconds
     uint64_t allocations = 0;
+    std::vector<std::pair<double, uint64_t>> allocatingFrames;  // (real time, allocations)
     std::chrono::steady_clock::time_point last;
     uint64_t lastAllocations = 0;
     bool started = false;
@@ -74,6 +76,7 @@ int main(int argc, char** argv) {
     kw::RegisterGameTypes();
     Samples s;
     s.costs.reserve(kMaxFrames);
+    s.allocatingFrames.reserve(4096);
     std::ostringstream out;
     int status = kw::RunCommand({"keyway", "--headless", "--content", content.string(), "--scene-index",
                                  level >= 18 ? "3" : "2", "--settings", settings.string(), "--input", input.string(),
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
                                     if (s.started && s.costs.size() < kMaxFrames) {
                                         s.costs.push_back(std::chrono::duration<double, std::micro>(now - s.last).count());
                                         s.allocations += allocations - s.lastAllocations;
+                                        if (allocations != s.lastAllocations && s.allocatingFrames.size() < s.allocatingFrames.capacity())
+                                            s.allocatingFrames.emplace_back(world.time().unscaledTime(), allocations - s.lastAllocations);
                                     }
                                     s.started = world.time().unscaledTime() >= kStartSequenceSeconds;
                                     if (const kw::oyunKontrol* c = world.FindFirst<kw::oyunKontrol>()) s.goal = s.goal || c->hedef;
@@ -98,5 +103,7 @@ int main(int argc, char** argv) {
     std::printf("level %d: %zu frames measured, goal %s\n", level, s.costs.size(), s.goal ? "reached" : "NOT reached");
     std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n", Percentile(s.costs, 0.5),
                 Percentile(s.costs, 0.95), s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
+    if (std::getenv("LEVEL_BENCH_VERBOSE"))
+        for (auto [t, n] : s.allocatingFrames) std::printf("  t=%.3f allocations=%llu\n", t, (unsigned long long)n);
     return s.goal ? 0 : 2;
 }
