@@ -1,0 +1,442 @@
+#!/usr/bin/env python3
+"""Writes a solution input timeline for every distinct level of the two level scenes
+(content/inputs/solutions/level-NN.json, NN = the first global level number that plays it).
+
+A solution plays its level the way a player does, headless from the level scene as the start
+scene: a thumb on the floating joystick walks the route of the level's plan (content/levels.json)
+leg by leg, a second finger taps the jump button before each jump, the thumb lifts to wait for a
+bot or a moving platform and rests on the platform while it rides. The timeline ends a little
+after the goal (or after the game-complete panel of the finale) with a quit.
+
+The legs are timed against real runs of the keyway command: for each leg the script plays the
+timeline written so far with the current input held on, traces every frame, and takes from the
+trace the frame at which the leg is done (the character at the waypoint, grounded after a jump,
+the platform at rest, the way past the bots clear); the next leg's input starts in the frame after
+it. Headless runs are deterministic, so the finished timeline replays exactly.
+
+    tools/content/make_solutions.py --keyway build/NAME/keyway [--level NN ...]
+"""
+import argparse
+import json
+import math
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # no cache folders beside the scripts
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+from kwscene import CONTENT  # noqa: E402
+
+FPS = 60                    # headless frames per second
+SCREEN = (1920, 1080)       # the headless screen; the controls canvas draws at scale 1 on it
+THUMB = (400.0, 300.0)      # where the thumb goes down: inside the joystick's area (the left half)
+THUMB_REACH = 90.0          # how far the thumb drags from there (full walking speed from any drag)
+JUMP_BUTTON = (1710.0, 210.0)  # centre of the jump button (bottom right, 230 px across)
+JUMP_TAP = 6                # frames the jump finger stays down
+
+WALK = 2.0                  # walking speed, metres per second
+ARRIVE = 0.15               # a waypoint is reached this close (xz)
+STOP_AHEAD = 0.22           # the thumb lifts this far before a stop: the character slides the rest
+JUMP_REACH = 2.2            # the jump is tapped this close to its landing point
+SLACK_STEER = 0.5           # degrees the camera may turn before the thumb follows it
+BOT_CLEAR = (1.45, 1.5)     # a bot is in the way this close in x and z (its box, the capsule, margin)
+BOT_LOOKAHEAD = 6.0         # seconds of the route ahead checked for bots before leaving a wait
+START_LAG = 0.15            # seconds from the thumb going down to walking speed, for the bot check
+PLATFORM_FRESH = 0.25       # step onto a platform at most this long after it came to rest
+LEG_LIMIT = 25.0            # seconds a leg may take before the script gives up
+AFTER_GOAL = 2.5            # seconds of play kept after the goal (its menu opens after 1.5 s)
+AFTER_PANEL = 1.0           # seconds kept after the game-complete panel opens
+
+POSITION = "tag:Player:position"
+CAMERA = "MainCamera:rotation"
+GROUNDED = "ThirdPersonController.Grounded"
+JUMP_WAIT = "ThirdPersonController._jumpTimeoutDelta"
+KEYS, KEYS_NEEDED = "oyunKontrol.toplananAnahtar", "oyunKontrol.toplamAnahtar"
+HEARTS, DYING, GOAL = "oyunKontrol.toplananKalp", "oyunKontrol.gzlzmn", "oyunKontrol.hedef"
+PANEL = "GameCompMenu.open"
+OPENED = "settings:OpenedLevel"
+
+
+def level_scenes():
+    """The distinct levels of the level scenes: (number, scene index, level-list index, template),
+    numbered by the first global level that plays each template."""
+    out = []
+    for scene, path, first in ((2, "scenes/set1.json", 0), (3, "scenes/set2.json", 18)):
+        doc = json.loads((CONTENT / path).read_text())
+        by_id = {o.get("id"): o for o in doc["objects"]}
+        manager = next(c for o in doc["objects"] for c in o.get("components", []) if c["type"] == "GameManager")
+        seen = set()
+        for index, ref in enumerate(manager["Levels"]):
+            template = by_id[ref.lstrip("#")]["template"]
+            if template not in seen:
+                seen.add(template)
+                out.append((first + index, scene, index, template))
+    return out
+
+
+def plan_for(template):
+    plans = json.loads((CONTENT / "levels.json").read_text())
+    for s in plans["sets"]:
+        for level in s["levels"]:
+            if level["template"] == template:
+                return level
+    raise SystemExit(f"content/levels.json has no plan for {template}")
+
+
+def at_of(frame):
+    """An event time that falls inside this frame and no other."""
+    return round((frame - 0.5) / FPS, 3)
+
+
+def xz(v):
+    return (v[0], v[2])
+
+
+def dist(a, b):
+    return math.hypot(a[0] - b[0], a[1] - b[1])
+
+
+def wrap(angle):
+    return (angle + 180.0) % 360.0 - 180.0
+
+
+def heading(frm, to):
+    """World yaw, degrees, of the way from one xz point to another (0 = +Z, 90 = +X)."""
+    return math.degrees(math.atan2(to[0] - frm[0], to[1] - frm[1]))
+
+
+def thumb_at(angle):
+    """The drag point of the thumb for a stick angle (0 = up, 90 = right)."""
+    a = math.radians(angle)
+    return [round(THUMB[0] + THUMB_REACH * math.sin(a), 2), round(THUMB[1] + THUMB_REACH * math.cos(a), 2)]
+
+
+class Solver:
+    def __init__(self, keyway, number, scene, index, plan):
+        self.keyway, self.number, self.scene, self.plan = keyway, number, scene, plan
+        self.events = []  # (frame, action) in the order written
+        self.thumb_down = False
+        self.stick = None  # the stick angle the thumb holds
+        self.bots = [f"/Level{index}/Hazards/BotPatrol{n + 1}/Bot:position" for n in range(len(plan["bots"]))]
+        self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
+                          for n in range(len(plan["platforms"]))]
+        self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
+                       OPENED] + self.bots + self.platforms
+        self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
+        self.runs = 0
+
+    # --- the timeline ---
+
+    def add(self, frame, action):
+        self.events.append((frame, action))
+
+    def press(self, frame, angle):
+        self.add(frame, {"touch": 0, "phase": "began", "pos": list(THUMB)})
+        self.add(frame + 1, {"touch": 0, "phase": "moved", "pos": thumb_at(angle)})
+        self.thumb_down, self.stick = True, angle
+        return frame + 1
+
+    def steer(self, frame, angle):
+        self.add(frame, {"touch": 0, "phase": "moved", "pos": thumb_at(angle)})
+        self.stick = angle
+
+    def lift(self, frame):
+        self.add(frame, {"touch": 0, "phase": "ended", "pos": thumb_at(self.stick) if self.stick is not None
+                         else list(THUMB)})
+        self.thumb_down, self.stick = False, None
+
+    def tap_jump(self, frame):
+        self.add(frame, {"touch": 1, "phase": "began", "pos": list(JUMP_BUTTON)})
+        self.add(frame + JUMP_TAP, {"touch": 1, "phase": "ended", "pos": list(JUMP_BUTTON)})
+
+    def document(self, quit_frame):
+        ordered = sorted(enumerate(self.events), key=lambda e: (e[1][0], e[0]))
+        events = [dict({"at": at_of(f)}, **a) for _, (f, a) in ordered]
+        events.append({"at": at_of(quit_frame), "quit": True})
+        return {"events": events}
+
+    # --- runs ---
+
+    def run(self, until_frame):
+        """Plays the timeline so far with its last input held until this frame; every frame traced,
+        indexed by frame number."""
+        self.runs += 1
+        settings = self.work / "settings.json"
+        settings.write_text(json.dumps({"OpenedLevel": self.number, "SelectedLevel": self.number}))
+        timeline = self.work / "input.json"
+        timeline.write_text(json.dumps(self.document(until_frame)))
+        args = [self.keyway, "--headless", "--content", str(CONTENT), "--scene-index", str(self.scene),
+                "--settings", str(settings), "--input", str(timeline)]
+        for t in self.traces:
+            args += ["--trace", t]
+        done = subprocess.run(args, capture_output=True, text=True)
+        if done.returncode != 0:
+            raise SystemExit(f"keyway failed ({done.returncode}):\n{done.stderr}")
+        frames = {}
+        for line in done.stdout.splitlines():
+            f = json.loads(line)
+            frames[f["frame"]] = f["values"]
+        return frames
+
+    def check_unharmed(self, frames, upto, since=1, where=""):
+        """Stops the script when a heart was lost by this frame: the route must cost none."""
+        for f in range(since, upto + 1):
+            v = frames.get(f)
+            if v and v[HEARTS] is not None and (v[HEARTS] < 3 or v[DYING]):
+                raise SystemExit(f"level {self.number}: a heart was lost at frame {f} "
+                                 f"(at {[round(c, 2) for c in v[POSITION]]}){where}")
+
+    # --- legs ---
+
+    def camera_yaw(self, frames, f):
+        return frames[f][CAMERA][1]
+
+    def walk(self, start, target, stop=False, jump=False, done=None, onto=None):
+        """Walks from frame `start` toward the xz target; returns the frame after the leg and the
+        last run's frames. `stop` lifts the thumb to come to rest at the target, `jump` taps the
+        jump button on the way, `done(values)` ends the leg instead of arriving, `onto` is the
+        trace of a platform to stand on (the target is where it is)."""
+        frame = start
+        horizon = int(LEG_LIMIT * FPS)
+        while True:
+            base, held = len(self.events), (self.thumb_down, self.stick)
+            frames = self.run(frame + horizon)
+            here = xz(frames[frame - 1][POSITION])
+            world = heading(here, xz(frames[frame - 1][onto]) if onto else target)
+            jump_at = None
+            for _ in range(8):
+                del self.events[base:]
+                self.thumb_down, self.stick = held
+                self.lay(frame, world, frames)
+                if jump_at is not None:
+                    self.tap_jump(jump_at)
+                used = [self.camera_yaw(frames, f) for f in range(frame - 1, frame + horizon - 1) if f in frames]
+                frames = self.run(frame + horizon)
+                end, again, want_jump = self.leg_end(frames, frame, target, stop, jump, done, onto, jump_at)
+                seen = [self.camera_yaw(frames, f) for f in range(frame - 1, frame + horizon - 1) if f in frames]
+                if want_jump is not None:
+                    jump_at = want_jump
+                    continue
+                # The thumb follows a turning camera; that turn starts when the walk meets the
+                # course end, so lay the thumb again until the turn it follows is the one it meets.
+                if end is not None and used[:end - frame + 1] == seen[:end - frame + 1]:
+                    break
+            else:
+                raise SystemExit(f"level {self.number}: the leg toward {target} does not settle")
+            self.events = self.events[:base] + [e for e in self.events[base:] if e[0] <= end or e[1]["touch"] == 1]
+            self.stick = self.held_stick()
+            self.check_unharmed(frames, end)
+            if stop:
+                self.lift(end + 1)
+            if not again:
+                return end + 1, frames
+            frame = end + 1  # stopped short of the waypoint: aim again from where it is
+
+    def lay(self, frame, world, frames):
+        """The thumb's input from `frame` on for a walk with this world heading: down (if it is
+        not) and dragged toward the heading seen from the camera, then following the camera's
+        turns as the given run shows them. The camera turns the same whatever the thumb does."""
+        stick = wrap(world - self.camera_yaw(frames, frame - 1))
+        first = self.press(frame, stick) if not self.thumb_down else frame
+        if first == frame and abs(wrap(stick - self.stick)) > 1e-3:
+            self.steer(frame, stick)
+        for f in range(first + 1, max(frames) + 1):
+            want = wrap(world - self.camera_yaw(frames, f - 1))
+            if abs(wrap(want - self.stick)) > SLACK_STEER:
+                self.steer(f, want)
+
+    def held_stick(self):
+        """The stick angle of the thumb's last drag."""
+        for _, a in reversed(self.events):
+            if a.get("touch") == 0 and a["phase"] == "moved":
+                return math.degrees(math.atan2(a["pos"][0] - THUMB[0], a["pos"][1] - THUMB[1]))
+            if a.get("touch") == 0:
+                return None
+        return None
+
+    def leg_end(self, frames, first, target, stop, jump, done, onto, jumped_at):
+        """(last frame of the leg, whether to aim again, frame to tap jump at or None)."""
+        best, best_d = None, None
+        airborne = False
+        landed = not jump
+        last = max(frames)
+        for f in range(first, last + 1):
+            v = frames[f]
+            self.check_unharmed(frames, f, f, f" on the way to {target}")
+            if done and done(v):
+                return f, False, None
+            if v[POSITION] is None:
+                continue
+            goal = xz(v[onto]) if onto else target
+            d = dist(xz(v[POSITION]), goal)
+            if jump and jumped_at is None:
+                if v[GROUNDED] and v[JUMP_WAIT] <= 0 and d <= JUMP_REACH:
+                    return None, False, f + 1
+                continue
+            if jumped_at is not None and not landed:
+                if f > jumped_at and not v[GROUNDED]:
+                    airborne = True
+                if airborne and v[GROUNDED]:
+                    landed = True
+                    best, best_d = None, None
+                else:
+                    continue
+            if done:
+                continue
+            if d < (STOP_AHEAD if stop else ARRIVE):
+                return f, False, None
+            if best_d is not None and d > best_d + 1e-4 and best_d < 1.0:
+                return best, best_d > 0.3, None
+            if best_d is None or d < best_d:
+                best, best_d = f, d
+        raise SystemExit(f"level {self.number}: the leg toward {target} did not end within {LEG_LIMIT} s")
+
+    def wait_platform(self, start, trace, rest_at, fresh):
+        """Stands still until the platform comes to rest at rest_at; with `fresh`, until it has
+        just come to rest there, so there is time to step on. Returns the frame after the wait."""
+        frames = self.run(start + int(LEG_LIMIT * FPS))
+        resting = 0
+        for f in range(1, max(frames) + 1):
+            p = frames[f][trace]
+            resting = resting + 1 if p is not None and dist(xz(p), rest_at) < 1e-3 else 0
+            if f >= start and resting and (not fresh or resting / FPS <= PLATFORM_FRESH):
+                self.check_unharmed(frames, f)
+                return f + 1
+        raise SystemExit(f"level {self.number}: the platform never rested at {rest_at}")
+
+    def wait_bots(self, start, path):
+        """Stands still until walking the path (xz points from here) meets no bot in the next few
+        seconds, judged by where the bots really are in a run that waits on. Returns the frame
+        after the wait."""
+        horizon = int((LEG_LIMIT + BOT_LOOKAHEAD) * FPS)
+        frames = self.run(start + horizon)
+        here = xz(frames[start - 1][POSITION])
+        points = [here] + path
+        lengths = [dist(a, b) for a, b in zip(points, points[1:])]
+        for f in range(start, start + int(LEG_LIMIT * FPS)):
+            if not self.in_the_way(frames, f + 1, points, lengths):
+                self.check_unharmed(frames, f)
+                return f + 1
+        raise SystemExit(f"level {self.number}: the bots never left the way at {here}")
+
+    def in_the_way(self, frames, go, points, lengths):
+        total = sum(lengths)
+        steps = int(BOT_LOOKAHEAD * FPS)
+        for k in range(steps + 1):
+            s = WALK * max(0.0, k / FPS - START_LAG)
+            if s > total + 0.5:
+                break
+            p = self.along(points, lengths, min(s, total))
+            v = frames.get(go + k)
+            if v is None:
+                return True
+            for b in self.bots:
+                q = v[b]
+                if abs(p[0] - q[0]) < BOT_CLEAR[0] and abs(p[1] - q[2]) < BOT_CLEAR[1]:
+                    return True
+        return False
+
+    @staticmethod
+    def along(points, lengths, s):
+        for a, b, length in zip(points, points[1:], lengths):
+            if s <= length or length == 0 and s <= 0:
+                t = s / length if length > 0 else 0
+                return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+            s -= length
+        return points[-1]
+
+    # --- the whole level ---
+
+    def solve(self):
+        route = self.plan["route"]
+        finale = self.plan["goal"] is None
+        frames = self.run(10 * FPS)
+        active = next(f for f in sorted(frames) if frames[f][POSITION] is not None)
+        frame = active + 6  # the thumb goes down a moment after the controls appear
+        for i in range(1, len(route)):
+            step, how = route[i], route[i]["how"]
+            target = (step["at"][0], step["at"][2])
+            nxt = route[i + 1]["how"] if i + 1 < len(route) else None
+            last = i + 1 == len(route)
+            if how == "wait":
+                ride = i + 2 < len(route) and route[i + 2]["how"] == "ride"
+                if ride:
+                    trace, rest = self.platform_stopping_at(route[i + 1]["at"])
+                    frame = self.wait_platform(frame, trace, rest, fresh=True)
+                else:
+                    frame = self.wait_bots(frame, self.path_after(i))
+            elif how == "ride":
+                trace, rest = self.platform_stopping_at(step["at"])
+                frame = self.wait_platform(frame, trace, rest, fresh=False)
+            elif last:
+                reached = (lambda v: v[PANEL] is not None) if finale else (lambda v: v[GOAL] is True)
+                frame, frames = self.walk(frame, target, done=reached)
+            else:
+                onto = self.platform_stopping_at(step["at"])[0] if nxt == "ride" else None
+                frame, _ = self.walk(frame, target, stop=nxt in ("wait", "ride"), jump=how == "jump", onto=onto)
+        goal = frame - 1
+        if self.thumb_down:
+            self.lift(frame)
+        if finale:
+            frames = self.run(goal + int(LEG_LIMIT * FPS))
+            opened = next((f for f in sorted(frames) if f >= goal and frames[f][PANEL] is True), None)
+            if opened is None:
+                raise SystemExit(f"level {self.number}: the game-complete panel never opened")
+            end = opened + int(AFTER_PANEL * FPS)
+        else:
+            end = goal + int(AFTER_GOAL * FPS)
+        frames = self.run(end + 1)
+        self.check_unharmed(frames, end)
+        v = frames[max(frames)]
+        if v[KEYS] != v[KEYS_NEEDED]:
+            raise SystemExit(f"level {self.number}: {v[KEYS]} of {v[KEYS_NEEDED]} keys")
+        return self.document(end), goal, end
+
+    def platform_stopping_at(self, at):
+        for n, p in enumerate(self.plan["platforms"]):
+            for end in ("from", "to"):
+                if dist(xz(p[end]), xz(at)) < 1e-3:
+                    return self.platforms[n], xz(p[end])
+        raise SystemExit(f"level {self.number}: no platform stops at {at}")
+
+    def path_after(self, i):
+        """The route's points after step i up to the next stop, as xz points."""
+        route = self.plan["route"]
+        out = []
+        for step in route[i + 1:]:
+            if step["how"] in ("wait", "ride"):
+                break
+            out.append((step["at"][0], step["at"][2]))
+        return out
+
+
+def write_timeline(path, doc):
+    lines = ",\n".join("  " + json.dumps(e) for e in doc["events"])
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text('{"events": [\n' + lines + "\n]}\n")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--keyway", required=True, help="the keyway command to time the legs with")
+    parser.add_argument("--level", type=int, action="append", help="only these level numbers")
+    args = parser.parse_args()
+    for number, scene, index, template in level_scenes():
+        if args.level and number not in args.level:
+            continue
+        plan = plan_for(template)
+        solver = Solver(args.keyway, number, scene, index, plan)
+        try:
+            doc, goal, end = solver.solve()
+        finally:
+            shutil.rmtree(solver.work, ignore_errors=True)
+        path = CONTENT / "inputs" / "solutions" / f"level-{number:02d}.json"
+        write_timeline(path, doc)
+        print(f"level {number:2d} {plan['key']:12s} scene {scene}: goal at {goal / FPS:5.2f} s, "
+              f"quit at {end / FPS:5.2f} s, {len(doc['events'])} events, {solver.runs} runs")
+
+
+if __name__ == "__main__":
+    main()
