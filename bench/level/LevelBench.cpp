@@ -23,6 +23,7 @@
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/character/oyunKontrol.h"
+#include "game/flow/GameCompMenu.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +92,9 @@ int main(int argc, char** argv) {
                                             s.allocatingFrames.emplace_back(world.time().unscaledTime(), allocations - s.lastAllocations);
                                     }
                                     s.started = world.time().unscaledTime() >= kStartSequenceSeconds;
+                                    // The goal, or on the last course the finale's game-complete panel.
                                     if (const kw::oyunKontrol* c = world.FindFirst<kw::oyunKontrol>()) s.goal = s.goal || c->hedef;
+                                    if (const kw::GameCompMenu* m = world.FindFirst<kw::GameCompMenu>()) s.goal = s.goal || m->open;
                                     s.last = std::chrono::steady_clock::now();
                                     s.lastAllocations = kw::bench::AllocationCount();
                                 });
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "level_bench: the run failed (status %d)\n", status);
         return 1;
     }
-    std::printf("level %d: %zu frames measured, goal %s\n", level, s.costs.size(), s.goal ? "reached" : "NOT reached");
+    std::printf("level %d: %zu frames measured, end %s\n", level, s.costs.size(), s.goal ? "reached" : "NOT reached");
     std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n", Percentile(s.costs, 0.5),
                 Percentile(s.costs, 0.95), s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
     if (std::getenv("LEVEL_BENCH_VERBOSE"))
