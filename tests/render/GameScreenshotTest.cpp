@@ -325,7 +325,7 @@ TEST_F(GameScreenshot, TheMainMenuOnceTheLoadingScreenHasLifted) {
 // ---------------------------------------------------------------- a level in play
 
 // The first level ("SelectedLevel" 0), started directly: the character is shown 3.5 s in, a finger
-// on the joystick walks it up the course from 3.9 s and the camera is raised toward the horizon
+// on the joystick walks it up the course from 3.8 s and the camera is raised toward the horizon
 // (as a look drag would; written directly, because a drag turns it by the frame time, which a
 // windowed run does not fix). The shot at 6 s shows the sky over the course, the course below,
 // and the HUD's counters, all through what is left of the HUD's opening fade: that fades by a
@@ -345,11 +345,15 @@ TEST_F(GameScreenshot, TheFirstLevelInPlay) {
     ExpectAPictureOfManyColours(shot.image);
 
     // Walking: the character is well away from where it stood when the finger went down.
-    const json* pressed = shot.FrameAt(3.9);
+    const json events = json::parse(ReadText(timeline), nullptr, false);
+    ASSERT_TRUE(events.contains("events") && events["events"][0].contains("touch")) << timeline;
+    const double pressAt = events["events"][0]["at"].get<double>();
+    const json* pressed = shot.FrameAt(pressAt);
     ASSERT_TRUE(pressed);
     const json& before = (*pressed)["values"]["tag:Player:position"];
     const json& now = shot.values["tag:Player:position"];
-    ASSERT_TRUE(before.is_array() && now.is_array()) << "the character at 3.9 s: " << before << ", at the shot: " << now;
+    ASSERT_TRUE(before.is_array() && now.is_array())
+        << "the character when the finger went down (" << pressAt << " s): " << before << ", at the shot: " << now;
     const vec3 walked = vec3(now[0].get<float>(), now[1].get<float>(), now[2].get<float>()) -
                         vec3(before[0].get<float>(), before[1].get<float>(), before[2].get<float>());
     EXPECT_GT(glm::length(walked), 1.0f) << "walked " << now << " from " << before;
