@@ -13,27 +13,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/EngineModules.h"
-#include "engine/app/FrameLoop.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
 #include "game/controls/UIButton.h"
-#include "game/flow/LevelLoader.h"
 #include "game/flow/MenuManager.h"
 #include "platform/ShineEffect.h"
 #include "platform/UrlOpener.h"
-#include "tests/app/AppTestSupport.h"
-#include "tests/core/FrameHelper.h"
-#include "tests/support/TempContent.h"
+#include "tests/content/HeadlessPlay.h"
+#include "tests/content/ProjectSceneWorld.h"
 
 namespace kw::apptest {
 namespace {
 
 using nlohmann::json;
-
-fs::path ProjectContent() { return fs::path(KEYWAY_SOURCE_DIR) / "content"; }
 
 constexpr double kDt = 1.0 / 60;  // the headless frame time
 constexpr int kLevels = 24;       // buttons in the menu's grid: 18 of the first set, 6 of the second
@@ -41,7 +34,7 @@ constexpr int kChars = 3;
 
 // The main build lists the level scene of the first set at index 2 once it has one.
 bool BuildHasFirstLevelSet() {
-    json build = json::parse(ReadText(ProjectContent() / "builds/main.json"));
+    json build = json::parse(ReadText(test::ProjectContent() / "builds/main.json"));
     return build["scenes"].size() > 2;
 }
 
@@ -57,63 +50,10 @@ vec2 LevelButton(int k) {
     return {960 + x, 540 - 40 + y};
 }
 
-// An input timeline: taps (a finger down and up again 0.05 s later) and calls.
-class Timeline {
-public:
-    Timeline& Tap(double at, vec2 pos) {
-        events_.push_back({{"at", at}, {"touch", 0}, {"phase", "began"}, {"pos", {pos.x, pos.y}}});
-        events_.push_back({{"at", at + 0.05}, {"touch", 0}, {"phase", "ended"}, {"pos", {pos.x, pos.y}}});
-        return *this;
-    }
-    Timeline& Call(double at, const std::string& target, const std::string& method) {
-        events_.push_back({{"at", at}, {"call", target}, {"method", method}});
-        return *this;
-    }
-    std::string Text() const { return json{{"events", events_}}.dump(); }
-
-private:
-    json events_ = json::array();
-};
-
-// One headless run of the project's main build from scene 0, every frame traced.
-struct Play {
-    RunResult result;
-    std::vector<json> frames;
-
-    double Real(size_t i) const { return frames[i]["unscaledTime"].get<double>(); }
-    double Scaled(size_t i) const { return frames[i]["time"].get<double>(); }
-    const json& Value(size_t i, const std::string& item) const { return frames[i]["values"][item]; }
-    // The first frame at or after this many real seconds.
-    size_t At(double seconds) const {
-        for (size_t i = 0; i < frames.size(); ++i)
-            if (Real(i) >= seconds - 1e-9) return i;
-        ADD_FAILURE() << "the run ended before " << seconds << " s";
-        return frames.size() - 1;
-    }
-    const json& ValueAt(double seconds, const std::string& item) const { return Value(At(seconds), item); }
-    // The frames in which a bool item turns from false (or absent) to true.
-    std::vector<size_t> Rises(const std::string& item) const {
-        std::vector<size_t> out;
-        bool before = false;
-        for (size_t i = 0; i < frames.size(); ++i) {
-            bool now = Value(i, item) == true;
-            if (now && !before) out.push_back(i);
-            before = now;
-        }
-        return out;
-    }
-};
-
+// One headless run of the project's main build from scene 0.
 Play PlayMain(const Sandbox& box, double seconds, const std::vector<std::string>& traces, const Timeline* timeline = nullptr) {
-    std::vector<std::string> args{"--headless", "--content", ProjectContent().string(), "--seconds", std::to_string(seconds)};
-    for (const std::string& t : traces) args.insert(args.end(), {"--trace", t});
-    if (timeline) args.insert(args.end(), {"--input", box.File("input.json", timeline->Text()).string()});
-    Play p;
-    p.result = box.Run(args);
-    EXPECT_EQ(p.result.status, 0) << p.result.log;
-    for (const std::string& line : Lines(p.result.out)) p.frames.push_back(json::parse(line));
-    EXPECT_FALSE(p.frames.empty());
-    return p;
+    return PlayRun(box, {"--headless", "--content", test::ProjectContent().string(), "--seconds", std::to_string(seconds)},
+                   traces, timeline);
 }
 
 // The menu is up and the start screen gone a little after two seconds; the level page has slid in
@@ -259,23 +199,11 @@ TEST(BootMenu, ASecondLevelButtonPressedBeforeOrDuringTheLoadStartsNoSecondLoad)
 
 // The menu scene of the project loaded on its own (no loader) into a world with the engine's
 // modules, for what a trace cannot show.
-class MenuSceneTest : public ::testing::Test {
+class MenuSceneTest : public ::testing::Test, protected test::ProjectSceneWorld {
 protected:
     static constexpr float kStep = 0.02f;
 
-    MenuSceneTest() {
-        RegisterEngineTypes();
-        RegisterGameTypes();
-        LevelLoader::loader = nullptr;  // a registration left by another test's world
-        world.SetService<SettingsStore>(&store);
-        world.SetService<InputState>(&input);
-        modules.emplace(world, loop, content, true);
-    }
-    ~MenuSceneTest() override { LevelLoader::loader = nullptr; }
-
     MenuManager& Open() {
-        ContentErrors errors;
-        EXPECT_TRUE(scenes.UseBuild("main", errors)) << Describe(errors);
         EXPECT_TRUE(scenes.LoadScene(1));
         loop.RunFrame(kStep);
         MenuManager* m = MenuManager::manager.Get();
@@ -291,16 +219,6 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) loop.RunFrame(kStep);
     }
-
-    test::LogCapture log;
-    test::TempContent dir;
-    SettingsStore store{dir.root() / "settings.json", [](const std::string&) {}};
-    InputState input;
-    Content content{ProjectContent()};
-    World world;
-    SceneManager scenes{world, content};
-    FrameLoop loop{world, input, &scenes};
-    std::optional<EngineModules> modules;
 };
 
 TEST_F(MenuSceneTest, TheGridUnlocksUpToTheOpenedLevelAndTheNewestOneShines) {
