@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bench/AllocationCounter.h"
+#include "bench/CanvasGrid.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
@@ -30,10 +31,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
 #include "engine/ui/Camera.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
 
 namespace kw {
 namespace {
@@ -123,35 +122,17 @@ struct RenderScene {
         return r;
     }
 
-    // 1 canvas + 12 panels + 12 x 24 elements (images, every fourth a text) = 301.
+    // The shared 301-element grid: images, every fourth element a text.
     void BuildCanvas() {
-        Object& canvas = world.CreateObject("Canvas");
-        canvas.AddComponent<RectTransform>();
-        canvas.AddComponent<Canvas>();
-        ++uiElements;
-        for (int p = 0; p < 12; ++p) {
-            Object& panel = Element(canvas, vec2(-720 + (p % 4) * 480, -360 + (p / 4) * 360), vec2(460, 340));
-            panel.AddComponent<Image>().color = Color{0, 0, 0, 0.3f};
-            for (int i = 0; i < 24; ++i) {
-                Object& e = Element(panel, vec2(-200 + (i % 6) * 80, -135 + (i / 6) * 90), vec2(70, 80));
-                if (i % 4 == 0) {
-                    auto& t = e.AddComponent<Text>();
-                    t.text = "Label " + std::to_string(p * 24 + i);
-                    t.fontSize = 18;
-                } else {
-                    e.AddComponent<Image>().color = Color{1, 1, 1, 0.5f};
-                }
+        uiElements = bench::BuildCanvasGrid(world, Color{0, 0, 0, 0.3f}, [](Object& e, int p, int i) {
+            if (i % 4 == 0) {
+                auto& t = e.AddComponent<Text>();
+                t.text = "Label " + std::to_string(p * 24 + i);
+                t.fontSize = 18;
+            } else {
+                e.AddComponent<Image>().color = Color{1, 1, 1, 0.5f};
             }
-        }
-    }
-
-    Object& Element(Object& parent, vec2 position, vec2 size) {
-        Object& o = world.CreateObject("Element", &parent.transform());
-        auto& rt = o.AddComponent<RectTransform>();
-        rt.SetSizeDelta(size);
-        rt.SetAnchoredPosition(position);
-        ++uiElements;
-        return o;
+        });
     }
 
     // The game's share of a frame: the movers move, the particles step (not timed).

@@ -3,13 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/CanvasGrid.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
 
 namespace kw {
 namespace {
@@ -22,28 +21,11 @@ struct UiScene {
 
     UiScene() {
         world.SetService<InputState>(&input);
-        Object& canvas = world.CreateObject("Canvas");
-        canvas.AddComponent<RectTransform>();
-        canvas.AddComponent<Canvas>();
-        ++elements;
-        // 12 panels of 24 elements in a grid covering the screen: 1 + 12 + 12 x 24 = 301.
-        for (int p = 0; p < 12; ++p) {
-            Object& panel = Add(canvas, vec2(-720 + (p % 4) * 480, -360 + (p / 4) * 360), vec2(460, 340));
-            panel.AddComponent<Image>();
-            for (int i = 0; i < 24; ++i) {
-                Object& e = Add(panel, vec2(-200 + (i % 6) * 80, -135 + (i / 6) * 90), vec2(70, 80));
-                e.AddComponent<Image>();
-                if (i % 3 == 0) e.AddComponent<Button>();
-            }
-        }
-    }
-    Object& Add(Object& parent, vec2 position, vec2 size) {
-        Object& o = world.CreateObject("Element", &parent.transform());
-        auto& rt = o.AddComponent<RectTransform>();
-        rt.SetSizeDelta(size);
-        rt.SetAnchoredPosition(position);
-        ++elements;
-        return o;
+        // Images throughout, every third element a button too.
+        elements = bench::BuildCanvasGrid(world, Color{}, [](Object& e, int, int i) {
+            e.AddComponent<Image>();
+            if (i % 3 == 0) e.AddComponent<Button>();
+        });
     }
 };
 
