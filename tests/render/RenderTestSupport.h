@@ -22,14 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/render/Screenshot.h"
 #include "engine/render/Window.h"
+#include "tests/support/TextFiles.h"
 
 extern char** environ;
 
@@ -37,17 +36,9 @@ namespace kw::rendertest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::Contains;
+using test::ReadText;
+using test::WriteText;
 
 struct ChildResult {
     int status = -1;  // exit status; -1 when the child did not exit normally

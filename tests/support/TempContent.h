@@ -1,9 +1,10 @@
 #pragma once
 // A content folder in the temp directory for one test, removed afterwards.
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
+
+#include "tests/support/TextFiles.h"
 
 namespace kw::test {
 
@@ -24,8 +25,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path Write(const std::string& contentPath, const std::string& text) const {
         auto file = root_ / contentPath;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << text;
+        WriteText(file, text);
         return file;
     }
 
