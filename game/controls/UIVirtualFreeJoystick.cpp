@@ -38,12 +38,10 @@ void UIVirtualFreeJoystick::SetupHandle() {
     UpdateHandleRectPosition(vec2(0));
 }
 
+// The output goes back to zero and the joystick to its resting place.
 void UIVirtualFreeJoystick::Release() {
-    pointerID = -1;
-    held_ = false;
     OutputPointerEventValue(vec2(0));
-    UpdateContainerRectPosition(startPos);
-    UpdateHandleRectPosition(vec2(0));
+    SetupHandle();
 }
 
 void UIVirtualFreeJoystick::OnPointerDown(const PointerEvent& event) {
