@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +22,6 @@
 namespace kw {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using test::ContentRoot;
 using test::LevelKeys;

@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +33,6 @@
 namespace kw {
 namespace {
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 using test::ContentRoot;
 using test::LevelKeys;
