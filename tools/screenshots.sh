@@ -25,9 +25,17 @@ shot() {
   printf '%s\n' "$store" >"$settings/$name.json"
   ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" \
     "$KEYWAY" --settings "$settings/$name.json" --screenshot "docs/screenshots/$name.png" \
-    --at "$at" --seconds "$until" "$@" >/dev/null
+    --at "$at" --seconds "$until" "$@" >"$settings/$name.trace"
 }
 
 shot menu '{}' 4.5 4.7
-shot level '{"SelectedLevel": 0}' 6 6.2 --scene-index 2 --input docs/screenshots/level.timeline.json
+shot level '{"SelectedLevel": 0}' 6 6.2 --scene-index 2 --input docs/screenshots/level.timeline.json \
+  --trace /HUD/Fader:Image.color
+# The HUD's opening fade clears by a fraction per frame: a busy machine that drew few frames leaves
+# the level picture dimmed.
+fade=$(tail -n 1 "$settings/level.trace" | sed -n 's/.*"\/HUD\/Fader:Image.color": \[[^]]*, \([-0-9.e+]*\)\].*/\1/p')
+if [ -z "$fade" ] || awk -v a="$fade" 'BEGIN { exit !(a > 0.05) }'; then
+  echo "screenshots: the level picture is dimmed by the opening fade (alpha ${fade:-unknown}); run again on a quieter machine" >&2
+  exit 1
+fi
 ls -l docs/screenshots/menu.png docs/screenshots/level.png

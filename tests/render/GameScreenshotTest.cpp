@@ -325,7 +325,8 @@ TEST_F(GameScreenshot, TheMainMenuOnceTheLoadingScreenHasLifted) {
 // ---------------------------------------------------------------- a level in play
 
 // The first level ("SelectedLevel" 0), started directly: the character is shown 3.5 s in, a finger
-// on the joystick walks it up the course from 3.8 s and the camera is raised toward the horizon
+// on the joystick walks it up the course from 4.2 s (a few frames after the controls appear, also
+// at ten frames a second) and the camera is raised toward the horizon
 // (as a look drag would; written directly, because a drag turns it by the frame time, which a
 // windowed run does not fix). The shot at 6 s shows the sky over the course, the course below,
 // and the HUD's counters, all through what is left of the HUD's opening fade: that fades by a
@@ -356,7 +357,7 @@ TEST_F(GameScreenshot, TheFirstLevelInPlay) {
         << "the character when the finger went down (" << pressAt << " s): " << before << ", at the shot: " << now;
     const vec3 walked = vec3(now[0].get<float>(), now[1].get<float>(), now[2].get<float>()) -
                         vec3(before[0].get<float>(), before[1].get<float>(), before[2].get<float>());
-    EXPECT_GT(glm::length(walked), 1.0f) << "walked " << now << " from " << before;
+    EXPECT_GT(glm::length(walked), 1.0f) << "walked " << now << " from " << before << "; the shot's frame: " << *shot.FrameAt(6);
     EXPECT_LT(shot.values["CameraTarget:rotation"][0].get<float>(), 30) << "the camera looks toward the horizon";
 
     // The middle third of the screen, clear of the HUD's corners and the controls: sky along the
