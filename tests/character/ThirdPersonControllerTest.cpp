@@ -289,7 +289,9 @@ TEST_P(ThirdPersonHeading, WalksAlongTheCameraRelativeHeadingAndTurnsTowardIt) {
     ASSERT_GT(glm::length(step), 1e-4f);
     EXPECT_NEAR(YawGap(Degrees(std::atan2(step.x, step.z)), c.heading), 0.0f, 0.1f);
     // The facing turns smoothly: not there after one frame, there after a second.
-    if (YawGap(0, c.heading) > 10) EXPECT_GT(YawGap(s.yaw(), c.heading), 5.0f);
+    if (YawGap(0, c.heading) > 10) {
+        EXPECT_GT(YawGap(s.yaw(), c.heading), 5.0f);
+    }
     s.Frames(50);
     EXPECT_NEAR(YawGap(s.yaw(), c.heading), 0.0f, 0.05f);
     vec3 late = s.feet();

@@ -130,8 +130,9 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
         for (Collider* c : w.Tagged("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
         EXPECT_TRUE(there) << "a key at " << k;
     }
-    if (!plan["goal"].is_null())
+    if (!plan["goal"].is_null()) {
         EXPECT_LT(glm::distance(w.Tagged("hedef")[0]->transform().position(), V(plan["goal"])), 1e-3f);
+    }
 }
 
 TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {

@@ -197,7 +197,9 @@ TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterB
             EXPECT_NEAR(r.Scaled(after) - r.Scaled(deaths[d]), kHiddenFloorWait, 1.5 * kFrame);
             bool last = d + 1 == deaths.size();
             EXPECT_EQ(r.Value(after, failed), last) << (last ? "no heart left: the failed menu" : "back at the anchor");
-            if (!last) EXPECT_LT(glm::distance(Vec(r.Value(after, at)), spawn), 1e-3f);
+            if (!last) {
+                EXPECT_LT(glm::distance(Vec(r.Value(after, at)), spawn), 1e-3f);
+            }
         }
 
         const size_t end = r.size() - 1;
@@ -286,7 +288,9 @@ TEST(Scenario, PauseAndResumeSetTheMixerFromTheSoundSwitches) {
         ASSERT_EQ(r.Value(i, sfx), isPaused ? -80 : 0);
         ASSERT_EQ(r.Value(i, ui), 0);
         ASSERT_EQ(r.Value(i, music), isPaused ? -15 : 0);
-        if (isPaused) ASSERT_EQ(r.TimeScale(i), 0);
+        if (isPaused) {
+            ASSERT_EQ(r.TimeScale(i), 0);
+        }
     }
     EXPECT_EQ(r.TimeScale(r.size() - 1), 1);
 }

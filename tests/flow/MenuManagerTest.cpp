@@ -234,7 +234,9 @@ TEST_F(MenuManagerTest, SeveralPressesLoadTheLevelPressedLastOnce) {
         ASSERT_GT(FramesUntilLoaded(100), 0);
         EXPECT_EQ(scenes.activeBuildIndex(), 3) << "the level pressed last";
         EXPECT_EQ(store.GetInt(SavedKeys::SelectedLevel), 21);
-        if (c.withLoader) ASSERT_TRUE(FramesUntil([] { return !LevelLoader::loader->ls; }, 400));
+        if (c.withLoader) {
+            ASSERT_TRUE(FramesUntil([] { return !LevelLoader::loader->ls; }, 400));
+        }
         Frames(200);
         EXPECT_EQ(scenes.activeBuildIndex(), 3);
         EXPECT_EQ(SceneMarker::awakenings, woken + 1) << "one load";

@@ -129,7 +129,9 @@ TEST_F(MenusRun, PauseButtonsFromATimelineSetTimeAndMixerAndTheWallsResume) {
             EXPECT_EQ(v["mixer:SFXVolume"], -80);
             EXPECT_EQ(v["mixer:SFXUIVolume"], 0);
             EXPECT_EQ(v["mixer:MusicVolume"], -80);
-            if (t > 1.55) EXPECT_GT(v["/Canvas/Pause/LeftWall:localPosition"][0].get<double>(), -700) << t;
+            if (t > 1.55) {
+                EXPECT_GT(v["/Canvas/Pause/LeftWall:localPosition"][0].get<double>(), -700) << t;
+            }
         } else if (paused) {
             resumed = true;
             EXPECT_GT(t, 1.5);

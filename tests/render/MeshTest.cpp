@@ -77,11 +77,14 @@ TEST(RenderMesh, BuiltInsAreClosedOutwardFacingAndSized) {
         ExpectNear(b.min, c.min, 1e-4f, "min");
         ExpectNear(b.max, c.max, 1e-4f, "max");
         EXPECT_EQ(FacesAgainstNormals(m), 0);
-        if (c.volume > 0)
+        if (c.volume > 0) {
             EXPECT_NEAR(SignedVolume(m), c.volume, c.volume * 0.04f);  // tessellation loses a little
+        }
         // Convex shapes: every normal points away from the middle.
         for (size_t i = 0; i < m.vertices.size(); ++i)
-            if (glm::length(m.vertices[i]) > 1e-4f && c.volume > 0) ASSERT_GT(glm::dot(m.normals[i], m.vertices[i]), 0.0f);
+            if (glm::length(m.vertices[i]) > 1e-4f && c.volume > 0) {
+                ASSERT_GT(glm::dot(m.normals[i], m.vertices[i]), 0.0f);
+            }
     }
 }
 

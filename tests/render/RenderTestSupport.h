@@ -199,7 +199,9 @@ public:
         std::error_code ec;
         fs::remove_all(dir, ec);
         EXPECT_EQ(r.status, 0) << "the child run of " << name << " failed:\n" << r.out << r.err;
-        if (r.status == 0) EXPECT_TRUE(Contains(r.out, "[  PASSED  ] 1 test")) << r.out << r.err;
+        if (r.status == 0) {
+            EXPECT_TRUE(Contains(r.out, "[  PASSED  ] 1 test")) << r.out << r.err;
+        }
     }
 };
 
