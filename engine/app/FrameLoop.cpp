@@ -12,12 +12,15 @@ FrameLoop::FrameLoop(World& world, InputState& input, SceneManager* scenes)
 void FrameLoop::RunFrame(float realDelta) {
     Time& time = world_.time();
 
-    // 1. input, once the clocks show this frame
+    // 1. input, once the clocks show this frame. Behaviours that became live after last frame's
+    // starts (shown by a routine or a LateUpdate) start first, so a control shown last frame is set
+    // up before the first touch reaches it.
     input_.BeginFrame();
     int steps = time.BeginFrame(realDelta);
+    world_.RunStarts();
     for (Hook& h : inputHooks) h();
 
-    // 2. starts and fixed steps
+    // 2. starts (of what this frame's input made live) and fixed steps
     world_.RunStarts();
     for (int i = 0; i < steps; ++i) {
         time.BeginFixedStep();

@@ -5,8 +5,9 @@
 //
 // One frame of realDelta seconds:
 //   1. input.BeginFrame() forgets last frame's edges; the clocks advance (Time::BeginFrame, so the
-//      frame number and the real time read this frame's values from here on); inputHooks apply
-//      this frame's events (platform events, a scripted timeline). Nothing else has run yet.
+//      frame number and the real time read this frame's values from here on); Start of behaviours
+//      that became live since the last starts (so pointer events never reach a behaviour before
+//      its Start); inputHooks apply this frame's events (platform events, a scripted timeline).
 //   2. Start of behaviours that became live; then each fixed step owed: FixedUpdate,
 //      fixedStepHooks (physics step, then trigger and collision callbacks), routines waiting for
 //      the fixed step.

@@ -226,6 +226,24 @@ TEST(CoreLifecycle, EveryStartOfAFrameRunsBeforeItsFirstFixedUpdate) {
                                              "B.Update"}));
 }
 
+TEST(CoreLifecycle, WhatBecameLiveAfterLastFramesStartsStartsBeforeThisFramesInput) {
+    std::vector<std::string> log;
+    World world;
+    InputState input;
+    FrameLoop loop(world, input, nullptr);
+    loop.inputHooks.push_back([&] { log.push_back("input"); });
+    Object& shown = world.CreateObject("Shown");
+    shown.SetActive(false);
+    shown.AddComponent<NamedProbe>(&log, "Shown");
+    loop.RunFrame(Time::kFixedStep);
+    shown.SetActive(true);  // as a routine or a LateUpdate shows a control after this frame's starts
+    log.clear();
+    loop.RunFrame(Time::kFixedStep);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "Shown.Start") << "a touch in this frame's input must find the control set up";
+    EXPECT_EQ(log[1], "input");
+}
+
 TEST(CoreLifecycle, FixedUpdateRunsOncePerFixedStep) {
     std::vector<std::string> log;
     World world;
