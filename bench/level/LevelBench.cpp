@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,13 @@ struct Samples {
     uint64_t lastAllocations = 0;
     bool started = false;
     bool goal = false;
+};
+
+// Takes the run's trace lines and keeps none, so writing them costs no memory.
+class DiscardBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
 double Percentile(std::vector<double> v, double p) {
@@ -78,7 +84,8 @@ int main(int argc, char** argv) {
     Samples s;
     s.costs.reserve(kMaxFrames);
     s.allocatingFrames.reserve(4096);
-    std::ostringstream out;
+    DiscardBuffer discard;
+    std::ostream out(&discard);
     int status = kw::RunCommand({"keyway", "--headless", "--content", content.string(), "--scene-index",
                                  level >= 18 ? "3" : "2", "--settings", settings.string(), "--input", input.string(),
                                  "--seconds", "300"},

@@ -67,6 +67,12 @@ PhysicsWorld::Impl::Impl(World& w) : world(w) {
     // the bounds of what is awake.
     dynamics.setForceUpdateAllAabbs(false);
     collision.contacts.reserve(4);
+    // Room for the touching pairs and events of a busy level up front, so the first crowded step
+    // of a run does not grow them during play.
+    constexpr size_t kPairCapacity = 512;
+    previous.reserve(kPairCapacity);
+    current.reserve(kPairCapacity);
+    events.reserve(kPairCapacity);
 }
 
 PhysicsWorld::Impl::~Impl() { DetachAll(); }
