@@ -31,6 +31,7 @@ EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bo
     : input_(loop.input(), source),
       physics_(world),
       events_(world, loop.input()),
+      navigation_(world, events_, loop.input()),
       animation_(world),
       audio_(world, headless ? AudioBackendKind::Silent : AudioBackendKind::Auto),
       cameraRig_(world) {
@@ -38,6 +39,7 @@ EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bo
     loop.inputHooks.push_back([this, &world] {
         input_.Update(world.time().unscaledDeltaTime());
         events_.ProcessPointers();
+        navigation_.Update();
     });
     loop.fixedStepHooks.push_back([this] { physics_.FixedStep(); });
     loop.animatorHooks.push_back([this] { animation_.Advance(); });

@@ -1,10 +1,10 @@
 #pragma once
 // The engine modules of one run, made once at start-up in dependency order and wired into the frame
-// loop: input smoothing and pointer events after the frame's input events (so a source of events,
-// such as a timeline, is hooked in before these are made), physics at the fixed step, animators
-// after Update, the main camera's rig after LateUpdate (so it follows targets turned in any
-// LateUpdate of the same frame), then particle systems (on the scaled clock, headless too), then
-// audio. They end in the reverse order, before the world they serve.
+// loop: input smoothing, pointer events and then keyboard and gamepad navigation after the frame's
+// input events (so a source of events, such as a timeline, is hooked in before these are made),
+// physics at the fixed step, animators after Update, the main camera's rig after LateUpdate (so it
+// follows targets turned in any LateUpdate of the same frame), then particle systems (on the scaled
+// clock, headless too), then audio. They end in the reverse order, before the world they serve.
 #include <memory>
 
 #include "engine/animation/AnimationSystem.h"
@@ -12,6 +12,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Navigation.h"
 #include "platform/CameraBrain.h"
 
 namespace kw {
@@ -35,12 +36,14 @@ public:
     AudioSystem& audio() { return audio_; }
     InputSystem& input() { return input_; }
     EventSystem& events() { return events_; }
+    Navigation& navigation() { return navigation_; }
     CameraRigDriver& cameraRig() { return cameraRig_; }
 
 private:
     InputSystem input_;
     PhysicsWorld physics_;
     EventSystem events_;
+    Navigation navigation_;
     AnimationSystem animation_;
     AudioSystem audio_;
     CameraRigDriver cameraRig_;

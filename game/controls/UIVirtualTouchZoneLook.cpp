@@ -56,7 +56,7 @@ void UIVirtualTouchZoneLook::OnDrag(const PointerEvent& event) {
     UpdateHandleRectPosition(currentPointerPosition);
 }
 
-void UIVirtualTouchZoneLook::LateUpdate() {
+void UIVirtualTouchZoneLook::Update() {
     if (!Pressed) return;
     if (controls::NoTouches(*this)) {
         SetupHandle();

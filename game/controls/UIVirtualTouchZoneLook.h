@@ -1,11 +1,15 @@
 #pragma once
-// The camera-orbit control of the touch canvas: one finger drags in the zone, and after every
-// frame's updates the zone emits the finger's movement since the previous emission (canvas units)
-// times magnitudeMultiplier, the look sensitivity that ControlSetup sets and persists.
+// The camera-orbit control of the touch canvas: one finger drags in the zone, and every frame the
+// zone emits the finger's movement since the previous emission (canvas units) times
+// magnitudeMultiplier, the look sensitivity that ControlSetup sets and persists.
+//
+// The emission happens in Update: after the frame's pointer events have moved the finger and
+// before any LateUpdate, so the controller's camera rotation (a LateUpdate) turns the camera by
+// the movement of the same frame, whatever order the two were enabled in.
 //
 // Only the first finger counts. A finger resting still emits (0, 0) every frame. When the device
-// reports no touches at all (a mouse pointer, a lost finger) the zone resets after that frame's
-// updates, so it works with touches only.
+// reports no touches at all (a mouse pointer, a lost finger) the zone resets in that frame's
+// Update, so it works with touches only.
 #include "engine/core/Reflect.h"
 
 namespace kw {
@@ -31,7 +35,7 @@ public:
 
     void Start() override;
     void OnEnable() override;
-    void LateUpdate() override;
+    void Update() override;
     void OnDisable() override;
     void OnPointerDown(const PointerEvent& event) override;
     void OnDrag(const PointerEvent& event) override;

@@ -5,6 +5,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/ui/Navigation.h"
 #include "game/controls/ControlSetup.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
 #include "game/flow/FlowServices.h"
@@ -41,6 +43,27 @@ void GameUI::Awake() {
     for (const Ref<Object>& o : ClosedObjs)
         if (o) o->SetActive(false);
     pausePanel = object().GetComponentInChildren<PausePanel>(true);
+}
+
+void GameUI::Update() {
+    const InputState* input = world().service<InputState>();
+    Navigation* navigation = Navigation::Of(world());
+    PausePanel* panel = pausePanel.Get();
+    if (!input || !navigation || !panel) return;
+    const bool pauseKey = input->GetKeyDown("Escape") || input->GetKeyDown("Gamepad Start");
+    if (panel->pausePanelOpen) {
+        if (pauseKey) panel->PausePanelActive(false);
+        else if (navigation->backPressed()) StepBack();
+    } else if (pauseKey && navigation->keysClaimed()) {
+        GamePause();
+        navigation->ShowFocus();  // opened by a key: Enter can resume at once
+    }
+}
+
+void GameUI::StepBack() {
+    if (sensitivitySettings && sensitivitySettings->activeSelf()) OpenSensitivitySettings(false);
+    else if (pausePanel->openSettingsPanel) pausePanel->SettingsMenu(false);
+    else pausePanel->PausePanelActive(false);
 }
 
 const AudioMixer* GameUI::Mixer() const {

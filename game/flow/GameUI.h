@@ -2,6 +2,11 @@
 // The in-level screen hub, on the level's screen-space canvas. It registers itself, holds the HUD
 // counters, the two end-of-level menus and the HUD objects hidden outside play, and runs the pause:
 // the time scale and the three mixer levels, the pause panel, the look-sensitivity page.
+//
+// Desktop keys: Escape or Gamepad Start pauses while the play controls hold the keys (see
+// engine/ui/Navigation.h) and, with the pause panel open, closes it as its resume button does. The
+// menus' back key steps back out of the panel: the sensitivity page, then the settings page, then
+// the panel itself.
 #include <vector>
 
 #include "engine/audio/AudioMixer.h"
@@ -32,6 +37,7 @@ public:
     std::vector<Ref<Object>> ClosedObjs;  // HUD objects hidden outside play
 
     void Awake() override;
+    void Update() override;
 
     // Stops the game: time scale 0, game effects silent, interface sounds by the switch, music
     // 15 dB down; opens the pause panel.
@@ -50,6 +56,8 @@ public:
     void SetLookSensitivity();
 
 private:
+    // One step back out of the pause panel (the back key).
+    void StepBack();
     // The mixer of the level manager's sound-effects group; nullptr (reported) when there is none.
     const AudioMixer* Mixer() const;
 };

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
+#include "engine/ui/Navigation.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/FlowServices.h"
 #include "game/flow/SavedKeys.h"
@@ -113,6 +114,7 @@ void MenuManager::ShowChar() {
 }
 
 void MenuManager::Update() {
+    if (const Navigation* navigation = Navigation::Of(world()); navigation && navigation->backPressed()) BackMenu();
     float f = world().time().deltaTime() * CameraSpeed;
     cameraPos = Lerp(cameraPos, menuCameraPos, f);
     Transform& cam = menuCamera->transform();

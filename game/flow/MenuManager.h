@@ -1,7 +1,8 @@
 #pragma once
 // The main menu: the selected character's display model with next and previous buttons, two
 // sliding pages with a gliding camera, the level grid unlocked up to the highest level reached
-// (the newest one shining), and the start of a level 1.5 s after its button.
+// (the newest one shining), and the start of a level 1.5 s after its button. The menus' back key
+// (engine/ui/Navigation.h) slides back to the previous page as BackMenu does.
 #include <string>
 #include <vector>
 

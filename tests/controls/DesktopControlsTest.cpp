@@ -161,37 +161,113 @@ TEST_F(Desktop, MouseLooksWhileTheLookButtonIsHeldScaledByTheSensitivity) {
     EXPECT_TRUE(TakeLook().empty());  // a free cursor without the button only points
 
     Frame(All({Key("Mouse1", true), MouseMotion({10, 5})}));
-    // 0.2 degrees per pixel per frame at sensitivity 5, sent as a rate over the 0.02 s frame;
-    // moving the mouse up looks up (the pitch falls).
-    std::vector<vec2> out = TakeLook();
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_NEAR(out[0].x, 100.0f, 1e-3f);
-    EXPECT_NEAR(out[0].y, -50.0f, 1e-3f);
+    // The travel in canvas units (one per pixel here) times the sensitivity, 5 on a fresh install.
+    EXPECT_EQ(TakeLook(), (std::vector<vec2>{vec2(50, 25)}));
     Frame();
     EXPECT_EQ(TakeLook(), (std::vector<vec2>{vec2(0)}));  // the mouse rests: the camera stops
 
     board->SetLookTouchSensitivity(10);
     Frame(MouseMotion({10, 0}));
-    out = TakeLook();
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_NEAR(out[0].x, 200.0f, 1e-3f);
+    EXPECT_EQ(TakeLook(), (std::vector<vec2>{vec2(100, 0)}));
 }
 
 TEST_F(Desktop, ALockedCursorLooksWithoutTheButtonAndTheRightStickTurnsAtARate) {
     input.SetCursorLockState(CursorLockMode::Locked);
     Frame(MouseMotion({-5, 0}));
-    std::vector<vec2> out = TakeLook();
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_NEAR(out[0].x, -50.0f, 1e-3f);
+    EXPECT_EQ(TakeLook(), (std::vector<vec2>{vec2(-25, 0)}));
     input.SetCursorLockState(CursorLockMode::None);
 
     Frame(Axis("Mouse X", 0.5f));  // the right stick's held value
-    out = TakeLook();
+    std::vector<vec2> out = TakeLook();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_NEAR(out[0].x, 60.0f, 1e-3f);  // 120 degrees per second at full deflection
     EXPECT_EQ(out[0].y, 0.0f);
     Frame();
     EXPECT_TRUE(TakeLook().empty());  // held: nothing new to send
+}
+
+// The same pointer travel dragged over the look zone by a finger and moved with the look button
+// held turns the camera alike: the controller adds look x frame time to the yaw and pitch, so equal
+// outputs in frames of equal length are equal turns. Screens of two canvas scales, two
+// sensitivities, two frame rates.
+TEST_F(Desktop, TheMouseTurnsTheCameraAsAFingerOnTheLookZoneDoes) {
+    struct Row {
+        vec2 screen;
+        float sensitivity;
+        float dt;
+    };
+    const Row rows[] = {{{1920, 1080}, 5, 1 / 30.0f}, {{1920, 1080}, 5, 1 / 120.0f}, {{2560, 1440}, 3, 1 / 30.0f},
+                        {{2560, 1440}, 8, 1 / 120.0f}, {{1280, 720}, 10, 1 / 60.0f}};
+    const vec2 travel{24, -18};  // screen pixels within one frame: right and down
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.screen.x << "x" << r.screen.y << " sensitivity " << r.sensitivity << " dt " << r.dt);
+        input.SetScreenSize(r.screen);
+        zone->magnitudeMultiplier = r.sensitivity;
+        Frame(nullptr, r.dt);  // the canvas fits the screen
+        // A point inside the zone: its centre on this screen.
+        auto corners = lookArea->GetComponent<RectTransform>()->GetWorldCorners();
+        const vec2 press = (vec2(corners[0]) + vec2(corners[2])) * 0.5f;
+        Frame(Finger(0, TouchPhase::Began, press), r.dt);
+        TakeLook();
+        Frame(Finger(0, TouchPhase::Moved, press + travel), r.dt);
+        const std::vector<vec2> finger = TakeLook();
+        Frame(Finger(0, TouchPhase::Ended, press + travel), r.dt);
+        ASSERT_EQ(finger.size(), 1u);
+        const float scale = r.screen.y / 1080;  // these screens have the reference's aspect
+        EXPECT_NEAR(finger[0].x, travel.x / scale * r.sensitivity, 1e-3f);
+
+        Frame(Key("Mouse1", true), r.dt);
+        TakeLook();
+        Frame(MouseMotion(travel), r.dt);
+        const std::vector<vec2> mouse = TakeLook();
+        Frame(Key("Mouse1", false), r.dt);
+        TakeLook();
+        ASSERT_EQ(mouse.size(), 1u);
+        const vec2 fingerTurn = finger[0] * r.dt, mouseTurn = mouse[0] * r.dt;  // degrees of yaw, pitch
+        EXPECT_NEAR(mouseTurn.x, fingerTurn.x, 1e-4f);
+        EXPECT_NEAR(mouseTurn.y, fingerTurn.y, 1e-4f);
+        EXPECT_LT(mouseTurn.y, 0) << "down is down on both paths";
+    }
+}
+
+// The right button locks and hides the cursor for as long as it is held; letting go, or the look
+// zone going away under it, gives back the lock and visibility there were before.
+TEST_F(Desktop, TheLookButtonLocksAndHidesTheCursorWhileHeld) {
+    for (CursorLockMode before : {CursorLockMode::None, CursorLockMode::Confined}) {
+        input.SetCursorLockState(before);
+        Frame(Key("Mouse1", true));
+        EXPECT_EQ(input.cursorLockState(), CursorLockMode::Locked);
+        EXPECT_FALSE(input.cursorVisible());
+        Frame();
+        EXPECT_EQ(input.cursorLockState(), CursorLockMode::Locked);
+        Frame(Key("Mouse1", false));
+        EXPECT_EQ(input.cursorLockState(), before);
+        EXPECT_TRUE(input.cursorVisible());
+    }
+    Frame(Key("Mouse1", true));
+    board->LookObject->SetActive(false);
+    Frame();
+    EXPECT_EQ(input.cursorLockState(), CursorLockMode::Confined);
+    EXPECT_TRUE(input.cursorVisible());
+}
+
+// Paused (time scale 0) the keys belong to the menus: the held walk and the jump are let go, a
+// Space pressed on the panel taps nothing, and one still held when play resumes waits for its next
+// press, so no jump is left pending for the resume.
+TEST_F(Desktop, WhilePausedTheKeysLetGoAndAKeyHeldIntoTheResumeDoesNotTap) {
+    Frame(Key("W", true));
+    EXPECT_EQ(TakeWalk(), (std::vector<vec2>{vec2(0, 1)}));
+    world.time().SetTimeScale(0);
+    Frame(Key("Space", true));
+    EXPECT_EQ(TakeWalk(), (std::vector<vec2>{vec2(0)}));
+    EXPECT_TRUE(jumps.empty());
+    world.time().SetTimeScale(1);
+    Frame();
+    EXPECT_EQ(TakeWalk(), (std::vector<vec2>{vec2(0, 1)})) << "the held walk comes back";
+    EXPECT_TRUE(jumps.empty());
+    Frame(Key("Space", false));
+    Frame(Key("Space", true));
+    EXPECT_EQ(jumps, (std::vector<bool>{true}));
 }
 
 TEST_F(Desktop, AFingerOnTheLookZoneAndAHiddenZoneTakeNoMouseLook) {
