@@ -51,6 +51,7 @@ InputState::InputState() {
     keys_.reserve(64);
     axes_.reserve(16);
     touches_.reserve(10);
+    waiting_.reserve(32);
     for (const char* m : kMouseKeys) KeyIndex(m);
     for (const AxisDefinition& d : kAxisDefinitions) {
         Axis a;
@@ -83,6 +84,87 @@ void InputState::BeginFrame() {
     }
     mouseDelta_ = vec2(0, 0);
     mouseScroll_ = vec2(0, 0);
+    ApplyWaiting();
+}
+
+// ---------------------------------------------------------------- events that wait a frame
+
+bool InputState::MustWait(const Waiting& w, size_t before) const {
+    using Kind = Waiting::Kind;
+    const bool mouseButton = w.kind == Kind::Key && w.index < int(std::size(kMouseKeys));
+    for (size_t i = 0; i < before; ++i) {
+        const Waiting& o = waiting_[i];
+        if (o.kind == w.kind && o.index == w.index && w.kind != Kind::MousePosition) return true;
+        // Mouse positions and mouse buttons keep their order among each other.
+        const bool otherMouse = o.kind == Kind::MousePosition || (o.kind == Kind::Key && o.index < int(std::size(kMouseKeys)));
+        if ((mouseButton || w.kind == Kind::MousePosition) && otherMouse) return true;
+    }
+    switch (w.kind) {
+        case Kind::Key: {
+            const Key& k = keys_[size_t(w.index)];
+            return k.pressed || k.released;
+        }
+        case Kind::Touch: {
+            const Touch* t = FindTouch(w.index);
+            return t && (t->phase == TouchPhase::Began || t->phase == TouchPhase::Ended);
+        }
+        case Kind::MousePosition: return false;
+    }
+    return false;
+}
+
+void InputState::Apply(const Waiting& w) {
+    switch (w.kind) {
+        case Waiting::Kind::Key: {
+            Key& k = keys_[size_t(w.index)];
+            if (k.down == w.down) return;
+            k.down = w.down;
+            (w.down ? k.pressed : k.released) = true;
+            return;
+        }
+        case Waiting::Kind::Touch: {
+            auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.id == w.index; });
+            if (it == touches_.end()) {
+                // A finger that was never seen going down starts now, whatever the event says.
+                TouchPhase phase = w.phase == TouchPhase::Ended ? TouchPhase::Ended : TouchPhase::Began;
+                touches_.push_back(Touch{w.index, phase, w.position});
+                if (primaryTouch_ < 0) primaryTouch_ = w.index;
+                return;
+            }
+            it->deltaPosition += w.position - it->position;
+            it->position = w.position;
+            it->phase = w.phase;
+            return;
+        }
+        case Waiting::Kind::MousePosition: mousePosition_ = w.position; return;
+    }
+}
+
+void InputState::Arrive(const Waiting& w) {
+    if (MustWait(w, waiting_.size()))
+        waiting_.push_back(w);
+    else
+        Apply(w);
+}
+
+// Each waiting event applies unless an event before it still waits for its key or finger, or its
+// key or finger already changed this frame; the rest keep their order for the next frame.
+void InputState::ApplyWaiting() {
+    size_t kept = 0;
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        const Waiting w = waiting_[i];
+        if (MustWait(w, kept))
+            waiting_[kept++] = w;
+        else
+            Apply(w);
+    }
+    waiting_.resize(kept);
+}
+
+bool InputState::TouchIdInUse(int id) const {
+    if (FindTouch(id)) return true;
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [id](const Waiting& w) { return w.kind == Waiting::Kind::Touch && w.index == id; });
 }
 
 int InputState::KeyIndex(std::string_view name) {
@@ -106,10 +188,13 @@ const InputState::Axis* InputState::FindAxis(std::string_view name) const {
 
 void InputState::SetKey(std::string_view name, bool down) {
     if (name.empty()) return;
-    Key& k = keys_[size_t(KeyIndex(name))];
-    if (k.down == down) return;
-    k.down = down;
-    (down ? k.pressed : k.released) = true;
+    const int index = KeyIndex(name);
+    // The key's state once everything that waits has applied: a repeat of it changes nothing.
+    bool latest = keys_[size_t(index)].down;
+    for (const Waiting& w : waiting_)
+        if (w.kind == Waiting::Kind::Key && w.index == index) latest = w.down;
+    if (latest == down) return;
+    Arrive(Waiting{Waiting::Kind::Key, index, down});
 }
 
 void InputState::SetAxis(std::string_view name, float value) {
@@ -130,22 +215,15 @@ void InputState::SetTouch(int id, TouchPhase phase, vec2 position) {
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
         const Touch* t = FindTouch(id);
         position = t ? t->position : vec2(0, 0);
+        for (const Waiting& w : waiting_)
+            if (w.kind == Waiting::Kind::Touch && w.index == id) position = w.position;
     }
-    auto it = std::find_if(touches_.begin(), touches_.end(), [id](const Touch& t) { return t.id == id; });
-    if (it == touches_.end()) {
-        // A finger that was never seen going down starts now, whatever the event says.
-        touches_.push_back(Touch{id, phase == TouchPhase::Ended ? TouchPhase::Ended : TouchPhase::Began, position});
-        if (primaryTouch_ < 0) primaryTouch_ = id;
-        return;
-    }
-    it->deltaPosition += position - it->position;
-    it->position = position;
-    // A finger that went down this frame and moves in the same frame still reads Began.
-    if (!(phase == TouchPhase::Moved && it->phase == TouchPhase::Began)) it->phase = phase;
+    Arrive(Waiting{Waiting::Kind::Touch, id, false, phase, position});
 }
 
 void InputState::SetMousePosition(vec2 position) {
-    if (std::isfinite(position.x) && std::isfinite(position.y)) mousePosition_ = position;
+    if (std::isfinite(position.x) && std::isfinite(position.y))
+        Arrive(Waiting{Waiting::Kind::MousePosition, 0, false, TouchPhase::Began, position});
 }
 
 void InputState::AddMouseMotion(vec2 delta) { mouseDelta_ += vec2(Finite(delta.x), Finite(delta.y)); }
@@ -156,13 +234,15 @@ void InputState::SetMouseButton(int button, bool down) {
     if (button >= 0 && button < 3) SetKey(kMouseKeys[button], down);
 }
 
+// What waits is dropped: its presses must not come back once the window lost focus. A key or finger
+// that changed this frame lifts in the next.
 void InputState::ReleaseAll() {
-    for (Key& k : keys_)
-        if (k.down) {
-            k.down = false;
-            k.released = true;
-        }
-    for (Touch& t : touches_) t.phase = TouchPhase::Ended;
+    waiting_.clear();
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].down) Arrive(Waiting{Waiting::Kind::Key, int(i), false});
+    for (size_t i = 0; i < touches_.size(); ++i)  // Apply changes a known finger in place
+        if (const Touch t = touches_[i]; t.phase != TouchPhase::Ended)
+            Arrive(Waiting{Waiting::Kind::Touch, t.id, false, TouchPhase::Ended, t.position});
 }
 
 float InputState::KeysValue(const Axis& a) const {

@@ -28,6 +28,14 @@
 // held it falls back to 0 at the gravity; pressing the opposite direction snaps it through zero
 // first, so a reversal never drags through the old direction. The button axes reach 1 within a frame.
 // An axis name never defined reads as its held value only.
+//
+// No event is lost, however many arrive in one frame. Each key (mouse buttons included) and each
+// finger takes at most one edge per frame: an event that would give it a second one (a key pressed
+// and released, a finger that goes down and moves or lifts) waits, with every later event of the
+// same key or finger, and applies at the start of the next frame, in arrival order. So a tap
+// within one frame reads as a press in that frame and a release in the next, and a press and its
+// first drag arrive as a press at the press point and then a move. While a mouse button's event
+// waits, later mouse positions wait with it, so the button acts where the mouse was.
 #include <array>
 #include <string>
 #include <string_view>
@@ -60,7 +68,8 @@ public:
     InputState();
 
     // Frame loop only: forgets last frame's edges (keys pressed or released, fingers that ended,
-    // mouse movement) before this frame's events arrive.
+    // mouse movement), then applies the events that waited for this frame, before this frame's
+    // events arrive.
     void BeginFrame();
 
     // ---- writing (platform events, timelines)
@@ -117,6 +126,10 @@ public:
     // Every finger on the screen, whatever the multi-touch switch says, in the order they went down.
     const std::vector<Touch>& touches() const { return touches_; }
     const Touch* FindTouch(int id) const;
+    // A finger with this id is on the screen, has just lifted, or has events waiting.
+    bool TouchIdInUse(int id) const;
+    // Events waiting for a later frame.
+    size_t waitingEventCount() const { return waiting_.size(); }
 
     CursorLockMode cursorLockState() const { return cursorLock_; }
     void SetCursorLockState(CursorLockMode mode) { cursorLock_ = mode; }
@@ -130,6 +143,14 @@ private:
         std::string name;
         bool down = false, pressed = false, released = false;
         bool wasDown = false;  // at the start of the frame
+    };
+    // An event that waits for the next frame: a key edge, a finger's event, or a mouse position.
+    struct Waiting {
+        enum class Kind { Key, Touch, MousePosition } kind = Kind::Key;
+        int index = 0;  // key index, or finger id
+        bool down = false;
+        TouchPhase phase = TouchPhase::Began;
+        vec2 position{0, 0};
     };
     struct Axis {
         std::string name;
@@ -148,11 +169,17 @@ private:
     bool AxisHeld(const Axis& a, bool before) const;
     bool AxisPressed(const Axis& a) const;
     bool Reported(const Touch& t) const;
+    // Whether w must wait, given the first `before` waiting events (those that arrived before it).
+    bool MustWait(const Waiting& w, size_t before) const;
+    void Apply(const Waiting& w);
+    void Arrive(const Waiting& w);  // applies w now or lets it wait
+    void ApplyWaiting();
 
     // Few distinct names ever appear, so plain lists beat maps and never allocate once seen.
     std::vector<Key> keys_;
     std::vector<Axis> axes_;
     std::vector<Touch> touches_;
+    std::vector<Waiting> waiting_;  // arrival order
     int primaryTouch_ = -1;  // the finger reported with multi-touch off; -1 = none
     bool multiTouch_ = true;
     vec2 screenSize_{1920, 1080};

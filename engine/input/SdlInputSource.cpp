@@ -142,9 +142,10 @@ int SdlInputSource::FingerId(int64_t device, int64_t finger, bool create, const 
     for (size_t i = 0; i < fingers_.size(); ++i)
         if (fingers_[i].held && fingers_[i].device == device && fingers_[i].finger == finger) return int(i);
     if (!create) return -1;
-    // The lowest id that is neither held nor still reported as a finger that just lifted.
+    // The lowest id that is neither held, nor still reported as a finger that just lifted, nor
+    // waiting for a later frame.
     for (size_t i = 0; i < fingers_.size(); ++i)
-        if (!fingers_[i].held && !input.FindTouch(int(i))) {
+        if (!fingers_[i].held && !input.TouchIdInUse(int(i))) {
             fingers_[i] = Finger{device, finger, true};
             return int(i);
         }

@@ -107,12 +107,15 @@ TEST_F(InputFrames, KeysHaveEdgesForOneFrameAndNamesIgnoreCase) {
     Frame([](InputState& in) { in.SetKey("Escape", false); });
     EXPECT_TRUE(input.GetKeyUp("Escape"));
     EXPECT_FALSE(input.GetKey("Escape"));
-    // A tap within one frame still shows both edges.
+    // A tap within one frame: held in that frame, released in the next.
     Frame([](InputState& in) {
         in.SetKey("F2", true);
         in.SetKey("F2", false);
     });
     EXPECT_TRUE(input.GetKeyDown("F2"));
+    EXPECT_TRUE(input.GetKey("F2"));
+    EXPECT_FALSE(input.GetKeyUp("F2"));
+    Frame();
     EXPECT_TRUE(input.GetKeyUp("F2"));
     EXPECT_FALSE(input.GetKey("F2"));
     EXPECT_FALSE(input.GetKey("NoSuchKey"));
@@ -134,10 +137,11 @@ TEST_F(InputFrames, ButtonsFollowTheirKeysMouseButtonsAndHeldValues) {
         {"A lifts", [](InputState& in) { in.SetKey("Gamepad A", false); }, false, false, true, 0},
         {"a timeline's axis value", [](InputState& in) { in.SetAxis("Jump", 1); }, true, true, false, 1},
         {"back to 0", [](InputState& in) { in.SetAxis("Jump", 0); }, false, false, true, 0},
-        {"tapped within a frame", [](InputState& in) {
+        {"tapped within a frame: pressed now", [](InputState& in) {
              in.SetKey("Space", true);
              in.SetKey("Space", false);
-         }, false, true, true, 0},
+         }, true, true, false, 1},
+        {"and released in the next frame", nullptr, false, false, true, 0},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -211,6 +215,65 @@ TEST_F(InputFrames, FingersGoThroughTheirPhasesWithDeltas) {
     EXPECT_EQ(input.touchCount(), 0);
 }
 
+// Several events of one key, button or finger within a frame reach the game one edge per frame, in
+// the order they arrived; other keys and fingers are not held up by them.
+TEST_F(InputFrames, EventsThatWouldShareAFrameKeepTheirOrderOneEdgePerFrame) {
+    struct Seen {
+        bool f2;             // F2 held
+        int fingers;         // fingers reported
+        TouchPhase phase;    // of finger 0
+        vec2 position;       // of finger 0
+        bool mouseHeld;      // left mouse button held
+        vec2 mouse;          // mouse position
+        bool finger1;        // finger 1 is down
+    };
+    auto frame1 = [](InputState& in) {
+        in.SetKey("F2", true);
+        in.SetKey("F2", false);
+        in.SetTouch(0, TouchPhase::Began, vec2(10, 10));
+        in.SetTouch(0, TouchPhase::Moved, vec2(30, 10));
+        in.SetTouch(0, TouchPhase::Ended, vec2(40, 10));
+        in.SetTouch(0, TouchPhase::Began, vec2(90, 90));  // the same finger id again
+        in.SetMousePosition(vec2(5, 5));
+        in.SetMouseButton(0, true);
+        in.SetMouseButton(0, false);
+        in.SetMousePosition(vec2(7, 7));  // after the click: waits with it
+        in.SetTouch(1, TouchPhase::Began, vec2(500, 500));  // another finger goes on at once
+    };
+    const Seen seen[] = {
+        {true, 2, TouchPhase::Began, {10, 10}, true, {5, 5}, true},     // the presses
+        {false, 2, TouchPhase::Ended, {40, 10}, false, {7, 7}, true},   // moved and lifted, click released
+        {false, 2, TouchPhase::Began, {90, 90}, false, {7, 7}, true},   // down again
+        {false, 2, TouchPhase::Stationary, {90, 90}, false, {7, 7}, true},
+    };
+    for (size_t i = 0; i < std::size(seen); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        Frame(i == 0 ? std::function<void(InputState&)>(frame1) : nullptr);
+        const Seen& s = seen[i];
+        EXPECT_EQ(input.GetKey("F2"), s.f2);
+        ASSERT_EQ(input.touchCount(), s.fingers);
+        const Touch* t = input.FindTouch(0);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->phase, s.phase);
+        EXPECT_EQ(t->position, s.position);
+        EXPECT_EQ(input.GetMouseButton(0), s.mouseHeld);
+        EXPECT_EQ(input.mousePosition(), s.mouse);
+        EXPECT_EQ(input.FindTouch(1) != nullptr, s.finger1);
+    }
+    EXPECT_EQ(input.waitingEventCount(), 0u);
+    // The move arrived in the frame after the press, with its whole way as the delta.
+    Frame([](InputState& in) {
+        in.SetTouch(0, TouchPhase::Ended, vec2(90, 90));
+        in.SetTouch(2, TouchPhase::Began, vec2(1, 1));
+        in.SetTouch(2, TouchPhase::Moved, vec2(4, 5));
+    });
+    Frame();
+    ASSERT_NE(input.FindTouch(2), nullptr);
+    EXPECT_EQ(input.FindTouch(2)->phase, TouchPhase::Moved);
+    EXPECT_EQ(input.FindTouch(2)->deltaPosition, vec2(3, 4));
+    EXPECT_EQ(input.FindTouch(0), nullptr);
+}
+
 TEST_F(InputFrames, WithMultiTouchOffOnlyTheFirstFingerIsReported) {
     input.SetMultiTouchEnabled(false);
     Frame([](InputState& in) {
@@ -247,6 +310,28 @@ TEST_F(InputFrames, LosingFocusLetsGoOfEverything) {
     ASSERT_EQ(input.touchCount(), 1);
     EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Ended);
     EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0);
+
+    // A tap that waits for its release when focus goes: released in the next frame, and what
+    // waited behind it is dropped.
+    Frame([](InputState& in) {
+        in.SetKey("E", true);
+        in.SetKey("E", false);
+        in.SetKey("E", true);
+        in.SetTouch(4, TouchPhase::Began, vec2(1, 1));
+        in.SetTouch(4, TouchPhase::Ended, vec2(1, 1));
+        in.SetTouch(4, TouchPhase::Began, vec2(2, 2));
+        in.ReleaseAll();
+    });
+    EXPECT_TRUE(input.GetKey("E"));
+    Frame();
+    EXPECT_FALSE(input.GetKey("E"));
+    EXPECT_TRUE(input.GetKeyUp("E"));
+    ASSERT_NE(input.FindTouch(4), nullptr);
+    EXPECT_EQ(input.FindTouch(4)->phase, TouchPhase::Ended);
+    Frame();
+    EXPECT_FALSE(input.GetKey("E"));
+    EXPECT_EQ(input.FindTouch(4), nullptr);
+    EXPECT_EQ(input.waitingEventCount(), 0u);
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ TEST(InputSdl, FingersBecomeScreenPixelsFromTheBottomLeftWithSmallIds) {
     source.Handle(Finger(SDL_FINGERMOTION, 42, NAN, 0.5f), input);
     EXPECT_EQ(input.touches().size(), 3u);
     EXPECT_EQ(input.FindTouch(1)->position, vec2(384, 972));
+
+    // A tap within one frame lifts in the next, and its id stays taken until the lift is seen.
+    input.BeginFrame();
+    source.Handle(Finger(SDL_FINGERDOWN, 500, 0.5f, 0.5f), input);
+    source.Handle(Finger(SDL_FINGERUP, 500, 0.5f, 0.5f), input);
+    source.Handle(Finger(SDL_FINGERUP, 77, 0.9f, 0.9f), input);
+    input.BeginFrame();
+    source.Handle(Finger(SDL_FINGERDOWN, 501, 0.5f, 0.5f), input);
+    ASSERT_NE(input.FindTouch(3), nullptr);
+    EXPECT_EQ(input.FindTouch(3)->phase, TouchPhase::Ended);
+    ASSERT_NE(input.FindTouch(2), nullptr) << "the id lifted last frame is free, the tap's is not";
+    EXPECT_EQ(input.FindTouch(2)->phase, TouchPhase::Began);
 }
 
 TEST(InputSdl, TheMouseCountsFromTheBottomLeftAndItsTouchEchoesAreDropped) {
@@ -210,11 +222,14 @@ TEST(InputSdl, GamepadSticksAndButtonsDriveTheMovementAxesAndJump) {
     button(SDL_CONTROLLER_BUTTON_A, true);
     EXPECT_TRUE(input.GetButtonDown("Jump"));
     EXPECT_TRUE(input.GetKey("Gamepad A"));
-    button(SDL_CONTROLLER_BUTTON_A, false);
+    button(SDL_CONTROLLER_BUTTON_A, false);  // released in the next frame: one edge a frame
+    EXPECT_TRUE(input.GetButton("Jump"));
+    input.BeginFrame();
     button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
     axis(SDL_CONTROLLER_AXIS_LEFTX, 0);
     EXPECT_FLOAT_EQ(input.GetAxisRaw("Horizontal"), -1);
     EXPECT_FALSE(input.GetButton("Jump"));
+    EXPECT_TRUE(input.GetButtonUp("Jump"));
 }
 
 TEST(InputSdl, LosingFocusReleasesKeysAndTellsTheListener) {
@@ -224,6 +239,7 @@ TEST(InputSdl, LosingFocusReleasesKeysAndTellsTheListener) {
     source.onFocus = [&](bool f) { focus.push_back(f); };
     source.Handle(Key(SDL_SCANCODE_W, true), input);
     source.Handle(Finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), input);
+    input.BeginFrame();  // held since the last frame
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
