@@ -1,10 +1,11 @@
 // Every distinct level of the two level scenes played headless through the keyway command by its
 // solution timeline (content/inputs/solutions/level-NN.json, written by
 // tools/content/make_solutions.py), with the level scene as the start scene and a settings file
-// that selects the level. A solution drives the character only with fingers on the on-screen
-// controls, as a player does; it must collect every key, keep a heart, reach the goal and unlock
-// the next level, or, on the last temple level, end with the course-end swing and the flag finale's
-// game-complete panel. The checks read traced states, not frame numbers.
+// that selects the level, at 30, 60 and 120 frames per second. A solution drives the character
+// only with fingers on the on-screen controls, as a player does; it must collect every key, keep a
+// heart, reach the goal and unlock the next level, or, on the last temple level, end with the
+// course-end swing and the flag finale's game-complete panel. The checks read traced states, not
+// frame numbers.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -94,10 +95,13 @@ TEST(Solutions, EveryDistinctLevelOfTheLevelScenesHasOneUnderItsFirstNumber) {
     EXPECT_EQ(files, wanted) << "one timeline per distinct level, nothing else";
 }
 
-class SolutionRun : public ::testing::TestWithParam<Solution> {};
+// Phones run at 30 and at 120 frames per second as well as at 60: a solution must finish at each.
+constexpr int kFrameRates[] = {30, 60, 120};
+
+class SolutionRun : public ::testing::TestWithParam<std::tuple<Solution, int>> {};
 
 TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
-    const Solution s = GetParam();
+    const auto [s, fps] = GetParam();
     RegisterGameTypes();
 
     // Fingers on the controls only: no placement, field write or call does the player's work.
@@ -121,7 +125,8 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     box.File("settings.json", json{{"OpenedLevel", s.level}, {"SelectedLevel", s.level}}.dump());
     Play p = PlayRun(box,
                      {"--headless", "--content", ContentRoot().string(), "--scene-index", std::to_string(s.scene), "--input",
-                      file.string(), "--seconds", std::to_string(kRunLimit), "--trace-every", "10"},
+                      file.string(), "--seconds", std::to_string(kRunLimit), "--dt", std::to_string(1.0 / fps),
+                      "--trace-every", std::to_string(fps / 6)},
                      {keys, needed, hearts, goal, swing, panel, complete, opened, level, at});
     ASSERT_GT(p.frames.size(), 100u);
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
@@ -165,8 +170,11 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SolutionRun, ::testing::ValuesIn(kSolutions),
-                         [](const auto& info) { return "Level" + Padded(info.param.level); });
+INSTANTIATE_TEST_SUITE_P(Levels, SolutionRun, ::testing::Combine(::testing::ValuesIn(kSolutions), ::testing::ValuesIn(kFrameRates)),
+                         [](const auto& info) {
+                             return "Level" + Padded(std::get<0>(info.param).level) + "At" +
+                                    std::to_string(std::get<1>(info.param)) + "fps";
+                         });
 
 }  // namespace
 }  // namespace kw::apptest

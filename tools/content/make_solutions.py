@@ -12,7 +12,8 @@ The legs are timed against real runs of the keyway command: for each leg the scr
 timeline written so far with the current input held on, traces every frame, and takes from the
 trace the frame at which the leg is done (the character at the waypoint, grounded after a jump,
 the platform at rest, the way past the bots clear); the next leg's input starts in the frame after
-it. Headless runs are deterministic, so the finished timeline replays exactly.
+it. Headless runs are deterministic, so the finished timeline replays exactly. The finished
+timeline is then played at 30, 60 and 120 frames per second and must finish the level at each.
 
     tools/content/make_solutions.py --keyway build/NAME/keyway [--level NN ...]
 """
@@ -47,6 +48,9 @@ START_LAG = 0.15            # seconds from the thumb going down to walking speed
 PLATFORM_FRESH = 0.25       # step onto a platform at most this long after it came to rest
 LEG_LIMIT = 25.0            # seconds a leg may take before the script gives up
 AFTER_GOAL = 2.5            # seconds of play kept after the goal (its menu opens after 1.5 s)
+FINISH_HOLD = 0.5           # seconds the thumb stays on after the goal or the finale is reached, for
+                            # a run a few frames behind (the controls are off by then anyway)
+FRAME_RATES = (30, 60, 120)  # a finished timeline is checked at each: phones run at all three
 AFTER_PANEL = 1.0           # seconds kept after the game-complete panel opens
 
 POSITION = "tag:Player:position"
@@ -159,16 +163,16 @@ class Solver:
 
     # --- runs ---
 
-    def run(self, until_frame):
-        """Plays the timeline so far with its last input held until this frame; every frame traced,
-        indexed by frame number."""
+    def run(self, until_frame, doc=None, dt=None):
+        """Plays the timeline so far with its last input held until this frame (or a finished
+        timeline, with a frame time); every frame traced, indexed by frame number."""
         self.runs += 1
         settings = self.work / "settings.json"
         settings.write_text(json.dumps({"OpenedLevel": self.number, "SelectedLevel": self.number}))
         timeline = self.work / "input.json"
-        timeline.write_text(json.dumps(self.document(until_frame)))
+        timeline.write_text(json.dumps(doc or self.document(until_frame)))
         args = [self.keyway, "--headless", "--content", str(CONTENT), "--scene-index", str(self.scene),
-                "--settings", str(settings), "--input", str(timeline)]
+                "--settings", str(settings), "--input", str(timeline)] + (["--dt", dt] if dt else [])
         for t in self.traces:
             args += ["--trace", t]
         done = subprocess.run(args, capture_output=True, text=True)
@@ -378,7 +382,7 @@ class Solver:
                 frame, _ = self.walk(frame, target, stop=nxt in ("wait", "ride"), jump=how == "jump", onto=onto)
         goal = frame - 1
         if self.thumb_down:
-            self.lift(frame)
+            self.lift(frame + int(FINISH_HOLD * FPS))
         if finale:
             frames = self.run(goal + int(LEG_LIMIT * FPS))
             opened = next((f for f in sorted(frames) if f >= goal and frames[f][PANEL] is True), None)
@@ -392,7 +396,22 @@ class Solver:
         v = frames[max(frames)]
         if v[KEYS] != v[KEYS_NEEDED]:
             raise SystemExit(f"level {self.number}: {v[KEYS]} of {v[KEYS_NEEDED]} keys")
-        return self.document(end), goal, end
+        doc = self.document(end)
+        for fps in FRAME_RATES:
+            self.verify(doc, fps)
+        return doc, goal, end
+
+    def verify(self, doc, fps):
+        """Stops the script unless the finished timeline collects every key, keeps every heart and
+        reaches the goal (or opens the game-complete panel) at this frame rate."""
+        frames = self.run(None, doc, f"{1.0 / fps:.6f}")  # as tests/content/SolutionsTest.cpp writes it
+        v = frames[max(frames)]
+        finished = v[PANEL] is True if self.plan["goal"] is None else v[GOAL] is True
+        hearts = min(f[HEARTS] for f in frames.values() if f[HEARTS] is not None)
+        if not finished or v[KEYS] != v[KEYS_NEEDED] or hearts < 3:
+            raise SystemExit(f"level {self.number} at {fps} frames per second: {v[KEYS]} of {v[KEYS_NEEDED]} keys, "
+                             f"{hearts} hearts at the least, finished: {finished}, "
+                             f"ended at {[round(c, 2) for c in v[POSITION] or []]}")
 
     def platform_stopping_at(self, at):
         for n, p in enumerate(self.plan["platforms"]):
