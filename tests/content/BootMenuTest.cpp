@@ -109,7 +109,10 @@ TEST(BootMenu, AFreshInstallBootsBehindTheStartScreenIntoTheMenuWhileGameTimeSta
     EXPECT_FALSE(Contains(p.result.log, "error")) << p.result.log;
 }
 
-TEST(BootMenu, TheCharacterButtonsWrapBothWaysAndStoreTheChoice) {
+// Each tap is held this long: a quick one begins and ends within a single frame.
+class CharacterButtons : public ::testing::TestWithParam<double> {};
+
+TEST_P(CharacterButtons, WrapBothWaysAndStoreTheChoice) {
     RegisterGameTypes();
     Sandbox box;
     struct Step {
@@ -119,7 +122,10 @@ TEST(BootMenu, TheCharacterButtonsWrapBothWaysAndStoreTheChoice) {
     } steps[] = {{true, 1, "Fox"}, {true, 2, "Robot"}, {true, 0, "Knight"}, {false, 2, "Robot"}, {false, 1, "Fox"}, {false, 0, "Knight"}};
     Timeline timeline;
     double t = kMenuUp;
-    for (const Step& s : steps) timeline.Tap(t += 0.3, s.next ? kNextCharButton : kPrevCharButton);
+    for (const Step& s : steps) {
+        const vec2 button = s.next ? kNextCharButton : kPrevCharButton;
+        timeline.Touch(t += 0.3, 0, "began", button).Touch(t + GetParam(), 0, "ended", button);
+    }
     Play p = PlayMain(box, t + 0.3, {"MenuManager.SC", "MenuManager.instantiateChar", "settings:SelectedChar"}, &timeline);
 
     EXPECT_TRUE(p.ValueAt(kMenuUp, "settings:SelectedChar").is_null());
@@ -132,6 +138,10 @@ TEST(BootMenu, TheCharacterButtonsWrapBothWaysAndStoreTheChoice) {
         EXPECT_EQ(p.ValueAt(t + 0.2, "MenuManager.instantiateChar"), std::string("/CharSpawn/") + s.model);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Taps, CharacterButtons, ::testing::Values(0.05, 0.0), [](const auto& info) {
+    return info.param > 0 ? std::string("HeldForThreeFrames") : std::string("WithinOneFrame");
+});
 
 TEST(BootMenu, ALevelButtonStoresTheLevelAndAsksForTheLevelSceneOneAndAHalfSecondsLater) {
     RegisterGameTypes();
