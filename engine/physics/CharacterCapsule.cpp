@@ -13,7 +13,8 @@
 // steps back down onto walkable ground; it is kept when it gets further. A grounded capsule that
 // ends a move in the air within stepOffset of walkable ground is snapped down onto it. Before the
 // first move after each physics step (and after its transform was moved by anything else), the
-// capsule is pushed out of whatever moved into it.
+// capsule is pushed out to its gap from whatever is nearer: what moved into it, or the floor it
+// was spawned or teleported onto flush, so it rests the same way as after a landing.
 #include "engine/physics/CharacterCapsule.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ struct MoveResult {
 
 class Mover {
 public:
-    Mover(PhysicsWorld::Impl& impl, Collider::Body& cb, const Geometry& g) : impl_(impl), cb_(cb), g_(g) {
+    Mover(PhysicsWorld::Impl& impl, const Collider::Body& cb, const Geometry& g) : impl_(impl), g_(g) {
         filter_.triggers = false;
         filter_.ignore = cb.object.get();
         filter_.collides = impl.collides;
@@ -239,9 +240,12 @@ public:
         return true;
     }
 
-    // Pushes the capsule at c out of anything it overlaps; false when there was nothing.
+    // Pushes the capsule at c out to its gap from anything nearer than that (whatever placed it:
+    // a spawn or teleport flush on the floor, or something that moved into it); false when there
+    // was nothing.
     bool Depenetrate(vec3& c) const {
-        btCollisionObject& self = *cb_.object;
+        btCollisionObject probe;  // the capsule grown by the gap
+        probe.setCollisionShape(const_cast<btCapsuleShape*>(&g_.sweep));
         struct Deepest : btCollisionWorld::ContactResultCallback {
             const QueryFilter* filter = nullptr;
             const btCollisionObject* self = nullptr;
@@ -262,18 +266,16 @@ public:
             }
         };
         bool moved = false;
-        const btTransform saved = self.getWorldTransform();
         for (int iteration = 0; iteration < 4; ++iteration) {
-            self.setWorldTransform(ToBt(c, kIdentity));
+            probe.setWorldTransform(ToBt(c, kIdentity));
             Deepest deepest;
             deepest.filter = &filter_;
-            deepest.self = &self;
-            impl_.dynamics.contactTest(&self, deepest);
+            deepest.self = &probe;
+            impl_.dynamics.contactTest(&probe, deepest);
             if (deepest.depth > -1e-4f || glm::dot(deepest.normal, deepest.normal) < 0.5f) break;
-            c += deepest.normal * (-deepest.depth + g_.gap + kClearance);
+            c += deepest.normal * (-deepest.depth + kClearance);
             moved = true;
         }
-        self.setWorldTransform(saved);
         return moved;
     }
 
@@ -281,7 +283,6 @@ private:
     static constexpr int kNearby = 32;
     static constexpr int kTouched = 8;
     PhysicsWorld::Impl& impl_;
-    Collider::Body& cb_;
     const Geometry& g_;
     QueryFilter filter_;
     btCollisionObject* nearby_[kNearby];

@@ -36,7 +36,8 @@ public:
     // Distance actually travelled by the last Move, per second of that frame.
     vec3 velocity() const { return velocity_; }
     // Puts the capsule's object at position without sweeping (the runner's place, respawns); the
-    // next move is not grounded until it touches ground.
+    // next move first lifts it out to its skin width from anything nearer (a floor it was put on
+    // flush) and is not grounded until it touches ground.
     void Teleport(vec3 position);
 
     static void Reflect(TypeBuilder<CharacterCapsule>& t) {

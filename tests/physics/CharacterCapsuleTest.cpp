@@ -1,17 +1,19 @@
 // The character capsule: walking over flat ground, slopes and steps, sliding along walls, falling
-// under the caller's gravity, its grounded flag and measured velocity, riding a parent, and being
-// pushed out of what moved into it.
+// under the caller's gravity, its rest after a spawn, teleport or landing, its grounded flag and
+// measured velocity, riding a parent, and being pushed out of what moved into it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <tuple>
 
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace kw {
 namespace {
 
+using test::EveryFrame;
 using test::EveryStep;
 using test::PhysicsScene;
 
@@ -106,6 +108,68 @@ INSTANTIATE_TEST_SUITE_P(Physics, PhysicsCapsuleTerrain,
                                            TerrainCase{"Step05", 0, 0.5f, 45, 0.35f, false},
                                            TerrainCase{"Step03NoStepOffset", 0, 0.3f, 45, 0.0f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How the capsule came to stand on the floor before it walks to a step.
+enum class Arrival { Spawned, Teleported, Landed };
+
+struct StepCase {
+    const char* name;
+    float height;
+    bool climbs;  // the step offset is 0.3
+};
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+using StepArrival = std::tuple<StepCase, Arrival, int>;  // and the frames per second
+
+std::string StepArrivalName(const StepArrival& p) {
+    static const char* const arrivals[] = {"Spawned", "Teleported", "Landed"};
+    return std::string(std::get<0>(p).name) + arrivals[int(std::get<1>(p))] + std::to_string(std::get<2>(p)) + "fps";
+}
+
+// However it got onto the floor, the capsule rests at its skin width and climbs any step up to its
+// step offset, at any frame rate.
+class PhysicsCapsuleStepAfterArrival : public ::testing::TestWithParam<StepArrival> {};
+
+TEST_P(PhysicsCapsuleStepAfterArrival, RestsAtItsSkinWidthAndClimbsStepsUpToItsOffset) {
+    const auto& [step, arrival, fps] = GetParam();
+    PhysicsScene s;
+    s.Floor();
+    const float face = 3;  // the step's face, across the capsule's way along +X
+    s.Box("Step", vec3(face + 5, step.height * 0.5f, 0), vec3(10, step.height, 20));
+    // Shaped as the playable characters are.
+    CharacterCapsule& c = s.Character("Walker", vec3(0, arrival == Arrival::Landed ? 0.6f : 0.0f, 0), 0.45f, 1.9f);
+    c.stepOffset = 0.3f;
+    Walker w{&c, vec3(0)};
+    EveryFrame(s, [&w] { w.Step(); });
+    s.RunFor(1, float(fps));
+    if (arrival == Arrival::Teleported) {
+        // Respawned flush on the floor after having landed there.
+        c.Teleport(vec3(0, 0, 0));
+        s.RunFor(0.5f, float(fps));
+    }
+    ASSERT_TRUE(c.isGrounded());
+    EXPECT_NEAR(c.transform().position().y, c.skinWidth, 0.005f) << "it rests at its skin width above the floor";
+
+    w.velocity = vec3(2, 0, 0);
+    s.RunFor(3, float(fps));  // 6 m of intended travel
+    const vec3 p = c.transform().position();
+    if (step.climbs) {
+        EXPECT_GT(p.x, face + 2) << "it climbed the step and walked on";
+        EXPECT_NEAR(p.y, step.height + c.skinWidth, 0.01f);
+    } else {
+        EXPECT_LT(p.x, face) << "it stays in front of the step";
+        EXPECT_NEAR(p.y, c.skinWidth, 0.01f);
+    }
+    EXPECT_TRUE(c.isGrounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsCapsuleStepAfterArrival,
+    ::testing::Combine(::testing::Values(StepCase{"Step010", 0.1f, true}, StepCase{"Step025", 0.25f, true},
+                                         StepCase{"Step029", 0.29f, true}, StepCase{"Step035", 0.35f, false}),
+                       ::testing::Values(Arrival::Spawned, Arrival::Teleported, Arrival::Landed),
+                       ::testing::Values(30, 60, 120)),
+    [](const auto& info) { return StepArrivalName(info.param); });
 
 TEST(PhysicsCapsule, WalksFlatGroundGroundedAtItsSpeed) {
     PhysicsScene s;

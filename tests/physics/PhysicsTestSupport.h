@@ -1,8 +1,10 @@
 #pragma once
-// A world with physics, driven through the real frame loop one fixed step per frame, plus small
-// builders for the shapes tests need and a behaviour that records physics callbacks.
+// A world with physics, driven through the real frame loop one fixed step per frame (or in frames of
+// any rate), plus small builders for the shapes tests need and a behaviour that records physics
+// callbacks.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -50,6 +52,10 @@ struct PhysicsScene {
     // Frames of one fixed step each.
     void Steps(int n) {
         for (int i = 0; i < n; ++i) loop.RunFrame(Time::kFixedStep);
+    }
+    // Frames of 1/fps seconds each for `seconds` (fixed steps run as the frame loop's backlog allows).
+    void RunFor(float seconds, float fps) {
+        for (int i = 0, n = int(std::lround(seconds * fps)); i < n; ++i) loop.RunFrame(1.0f / fps);
     }
 
     Object& Box(const std::string& name, vec3 position, vec3 size, Transform* parent = nullptr) {
@@ -101,6 +107,20 @@ public:
 
 inline void EveryStep(PhysicsScene& s, std::function<void()> f, const char* name = "Driver") {
     s.world.CreateObject(name).AddComponent<StepDriver>().step = std::move(f);
+}
+
+// Calls its function in every frame's Update, on the frame's own time.
+class FrameDriver : public Behaviour {
+public:
+    KW_COMPONENT(FrameDriver, Behaviour)
+    std::function<void()> frame;
+    void Update() override {
+        if (frame) frame();
+    }
+};
+
+inline void EveryFrame(PhysicsScene& s, std::function<void()> f, const char* name = "Driver") {
+    s.world.CreateObject(name).AddComponent<FrameDriver>().frame = std::move(f);
 }
 
 }  // namespace kw::test
