@@ -31,6 +31,12 @@ public:
         for (double t : times) Touch(t, finger, "moved", at += step);
         return Touch(times.empty() ? pressAt + 0.1 : times.back() + 0.1, finger, "ended", at);
     }
+    Timeline& Key(double at, const char* key, bool down) {
+        events_.push_back({{"at", at}, {"key", key}, {"down", down}});
+        return *this;
+    }
+    // A key down and up again 0.05 s later.
+    Timeline& Press(double at, const char* key) { return Key(at, key, true).Key(at + 0.05, key, false); }
     Timeline& Call(double at, const std::string& target, const std::string& method) {
         events_.push_back({{"at", at}, {"call", target}, {"method", method}});
         return *this;

@@ -21,14 +21,13 @@
 #include "game/character/UICanvasControllerInput.h"
 #include "game/controls/ControlSetup.h"
 #include "tests/content/HeadlessPlay.h"
+#include "tests/content/LevelSandbox.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace kw::apptest {
 namespace {
 
 using nlohmann::json;
-
-fs::path ProjectContent() { return fs::path(KEYWAY_SOURCE_DIR) / "content"; }
 
 const char* const kCharacters[] = {"knight", "fox", "robot"};
 
@@ -54,26 +53,6 @@ constexpr vec2 kTryAgain{960, 450};
 // The level manager shows the character and its controls this long after the scene starts
 // (0.5 s to the gameplay camera, 3 s more), with the time scale at 1 from the start.
 constexpr double kPlayStarts = 3.5;
-
-// ---------------------------------------------------------------- runs
-
-// A content folder that is the project's own, apart from its main build: boot, menu and the HUD
-// test scene at index 2, so the menus' reload and main-menu buttons have a build to work in.
-class LevelSandbox : public Sandbox {
-public:
-    LevelSandbox() {
-        for (const fs::directory_entry& entry : fs::directory_iterator(ProjectContent()))
-            if (entry.path().filename() != "builds") fs::create_symlink(entry.path(), content() / entry.path().filename());
-        Write("builds/main.json", R"({"scenes": ["scenes/boot.json", "scenes/menu.json", "scenes/hud-test.json"]})");
-    }
-
-    Play Run(double seconds, const Timeline& timeline, const std::vector<std::string>& traces, const std::string& settings = "{}",
-             const char* adverts = "none") const {
-        File("settings.json", settings);
-        return PlayRun(*this, {"--headless", "--scene-index", "2", "--seconds", std::to_string(seconds), "--adverts", adverts},
-                       traces, &timeline);
-    }
-};
 
 // ---------------------------------------------------------------- templates
 
