@@ -22,7 +22,25 @@ RectTransform& Place(Object& o, vec2 anchorMin, vec2 anchorMax, vec2 pivot, vec2
     return rt;
 }
 
+Text& Label(Object& o, const std::string& text, int fontSize, Color color) {
+    auto& label = o.AddComponent<Text>();
+    label.text = text;
+    label.fontSize = fontSize;
+    label.alignment = TextAnchor::MiddleCenter;
+    label.color = color;
+    label.raycastTarget = false;
+    return label;
+}
+
 }  // namespace
+
+std::vector<HouseAdvert> GameAdverts() {
+    return {
+        {"ui/adverts/meadow.png", "Keyway", "Find the keys, open the gate and run for the goal!"},
+        {"ui/adverts/raft.png", "Keyway: River Raft", "Ride the raft over the river without losing a heart."},
+        {"ui/adverts/temple.png", "Keyway: Temple Steps", "Six temple courses wait beyond the meadow's eighteen."},
+    };
+}
 
 HouseAdverts::HouseAdverts(World& world, HouseAdvertSettings settings) : world_(world), settings_(std::move(settings)) {}
 
@@ -32,7 +50,7 @@ HouseAdverts::~HouseAdverts() {
 
 void HouseAdverts::Load(AdvertKind kind) {
     Slot& s = slot(kind);
-    if (s.ready || s.loading) return;
+    if (s.ready || s.loading || settings_.adverts.empty()) return;
     s.loading = true;
     s.loadLeft = settings_.loadSeconds;
 }
@@ -50,7 +68,11 @@ bool HouseAdverts::Show(AdvertKind kind, Ended ended) {
     return true;
 }
 
+// Laid out on the 1920x1080 reference canvas: the picture in a frame across the top, the title
+// and the line below it, the countdown in the top-left corner and the close button in the
+// top-right one.
 void HouseAdverts::BuildPanel() {
+    const HouseAdvert& advert = settings_.adverts[nextAdvert_++ % settings_.adverts.size()];
     Object& root = world_.CreateObject("HouseAdvert");
     root.AddComponent<RectTransform>();
     root.AddComponent<Canvas>().sortingOrder = settings_.sortingOrder;
@@ -60,33 +82,43 @@ void HouseAdverts::BuildPanel() {
     // The backdrop takes every pointer, so nothing of the game below can be pressed.
     Object& backdrop = world_.CreateObject("Backdrop", &root.transform());
     Place(backdrop, vec2(0), vec2(1), vec2(0.5f), vec2(0), vec2(0));
-    backdrop.AddComponent<Image>().color = Color{0.05f, 0.05f, 0.08f, 1};
+    backdrop.AddComponent<Image>().color = Color{0.04f, 0.05f, 0.09f, 1};
 
-    Object& art = world_.CreateObject("Artwork", &root.transform());
-    Place(art, vec2(0.1f), vec2(0.9f), vec2(0.5f), vec2(0), vec2(0));
+    const vec2 top(0.5f, 1);
+    Object& frame = world_.CreateObject("Frame", &root.transform());
+    Place(frame, top, top, top, vec2(1232, 700), vec2(0, -60));
+    auto& border = frame.AddComponent<Image>();
+    border.color = Color{0.98f, 0.76f, 0.3f, 1};
+    border.raycastTarget = false;
+    Object& art = world_.CreateObject("Picture", &frame.transform());
+    Place(art, vec2(0), vec2(1), vec2(0.5f), vec2(-16), vec2(0));
     auto& picture = art.AddComponent<Image>();
+    picture.sprite = advert.picture;
     picture.preserveAspect = true;
     picture.raycastTarget = false;
-    if (!settings_.artwork.empty()) {
-        picture.sprite = settings_.artwork[nextArtwork_ % settings_.artwork.size()];
-        ++nextArtwork_;
-    } else {
-        picture.color = Color{0.2f, 0.2f, 0.3f, 1};
-    }
+    picture_ = picture;
+
+    Object& title = world_.CreateObject("Title", &root.transform());
+    Place(title, top, top, top, vec2(1700, 120), vec2(0, -780));
+    title_ = Label(title, advert.title, 92, Color{0.98f, 0.86f, 0.4f, 1});
+    Object& line = world_.CreateObject("Text", &root.transform());
+    Place(line, top, top, top, vec2(1700, 80), vec2(0, -905));
+    text_ = Label(line, advert.text, 46, Color{0.88f, 0.9f, 0.95f, 1});
 
     Object& count = world_.CreateObject("Countdown", &root.transform());
-    Place(count, vec2(0, 1), vec2(0, 1), vec2(0, 1), vec2(200, 100), vec2(40, -40));
-    auto& text = count.AddComponent<Text>();
-    text.fontSize = 64;
-    text.alignment = TextAnchor::MiddleLeft;
-    text.raycastTarget = false;
-    countdown_ = text;
+    Place(count, vec2(0, 1), vec2(0, 1), vec2(0, 1), vec2(120, 120), vec2(40, -40));
+    auto& ring = count.AddComponent<Image>();
+    ring.sprite = "ui/ring.png";
+    ring.raycastTarget = false;
+    Object& seconds = world_.CreateObject("Seconds", &count.transform());
+    Place(seconds, vec2(0), vec2(1), vec2(0.5f), vec2(0), vec2(0));
+    countdown_ = Label(seconds, "", 64, Color{1, 1, 1, 1});
     shownSeconds_ = -1;
     ShowCountdown();
 
     Object& closeObject = world_.CreateObject("Close", &root.transform());
     Place(closeObject, vec2(1), vec2(1), vec2(1), vec2(120, 120), vec2(-40, -40));
-    closeObject.AddComponent<Image>().color = Color{0.9f, 0.9f, 0.9f, 1};
+    closeObject.AddComponent<Image>().sprite = "ui/disc.png";
     auto& button = closeObject.AddComponent<Button>();
     button.onClick.AddListener([this] {
         if (showing_) Finish(AdvertOutcome::Skipped);
@@ -94,12 +126,7 @@ void HouseAdverts::BuildPanel() {
     close_ = button;
     Object& cross = world_.CreateObject("Label", &closeObject.transform());
     Place(cross, vec2(0), vec2(1), vec2(0.5f), vec2(0), vec2(0));
-    auto& label = cross.AddComponent<Text>();
-    label.text = "X";
-    label.fontSize = 72;
-    label.alignment = TextAnchor::MiddleCenter;
-    label.color = Color{0.1f, 0.1f, 0.1f, 1};
-    label.raycastTarget = false;
+    Label(cross, "X", 72, Color{0.1f, 0.1f, 0.1f, 1});
 }
 
 // Whole seconds left, rounded up: "5" for the first second, "1" for the last.
@@ -141,6 +168,9 @@ void HouseAdverts::Finish(AdvertOutcome outcome) {
     showing_ = false;
     if (Object* p = panel_.Get(); p && !p->IsDestroying()) world_.Destroy(*p);
     panel_ = nullptr;
+    picture_ = nullptr;
+    title_ = nullptr;
+    text_ = nullptr;
     countdown_ = nullptr;
     close_ = nullptr;
     Load(kind);  // keep one of this kind in stock
