@@ -91,8 +91,13 @@ void MenuManager::UnlockLevelButtons() {
     int opened = Settings(*this).GetInt(SavedKeys::OpenedLevel);
     for (int k = 0; k < int(found.size()); ++k) {
         found[k]->SetInteractable(k <= opened);
+        ShowLock(*found[k], k > opened);
         if (k == opened) PlayShine(*found[k]);
     }
+}
+
+void MenuManager::ShowLock(UIButton& button, bool locked) {
+    if (Transform* lock = button.transform().Find(kLockChild)) lock->object().SetActive(locked);
 }
 
 void MenuManager::PlayShine(UIButton& button) {

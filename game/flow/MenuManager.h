@@ -3,7 +3,11 @@
 // sliding pages with a gliding camera, the level grid unlocked up to the highest level reached
 // (the newest one shining), and the start of a level 1.5 s after its button. The menus' back key
 // (engine/ui/Navigation.h) slides back to the previous page as BackMenu does.
+//
+// A locked level button shows its child named "Lock"; the button's own caption hides while it is
+// disabled, so the lock carries the level number too.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Reflect.h"
@@ -20,6 +24,7 @@ public:
 
     static constexpr float kLevelStartDelay = 1.5f;  // seconds (scaled) from a level button to the load
     static constexpr float kPageLock = 1;            // seconds (scaled) a page action stays locked
+    static constexpr std::string_view kLockChild = "Lock";  // shown on a locked level button
 
     static inline Ref<MenuManager> manager;  // the registered instance of the menu scene
 
@@ -67,6 +72,7 @@ private:
     void ShowChar();
     void ChangeChar();
     void UnlockLevelButtons();
+    static void ShowLock(UIButton& button, bool locked);
     static void PlayShine(UIButton& button);
 };
 

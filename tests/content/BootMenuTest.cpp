@@ -15,6 +15,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/Graphic.h"
 #include "game/GameTypes.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/MenuManager.h"
@@ -249,6 +250,35 @@ TEST_F(MenuSceneTest, TheGridUnlocksUpToTheOpenedLevelAndTheNewestOneShines) {
             ShineEffect* shine = b.object().GetComponent<ShineEffect>();
             ASSERT_NE(shine, nullptr) << "button " << k;
             EXPECT_EQ(shine->isPlaying(), k == c.shining) << "button " << k;
+        }
+    }
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+}
+
+// Every level button shows its level number (1 to 24), locked or not; a locked one also shows a
+// lock.
+TEST_F(MenuSceneTest, EveryLevelButtonShowsItsNumberAndTheLockedOnesALock) {
+    for (int opened : {0, 5, 17, 18, kLevels - 1, kLevels}) {
+        SCOPED_TRACE("OpenedLevel " + std::to_string(opened));
+        store.SetInt("OpenedLevel", opened);
+        MenuManager& m = Open();
+        ASSERT_EQ(m.levelButtons.size(), size_t(kLevels));
+        for (int k = 0; k < kLevels; ++k) {
+            SCOPED_TRACE("button " + std::to_string(k));
+            Object& button = m.levelButtons[k]->object();
+            std::vector<Text*> shown;
+            button.GetComponentsInChildren<Text>(shown);  // the active ones
+            ASSERT_FALSE(shown.empty()) << "no label shows";
+            for (Text* label : shown) {
+                EXPECT_EQ(label->text, std::to_string(k + 1)) << label->object().name();
+                EXPECT_GT(label->displayedColor().a, 0.9f) << label->object().name();
+            }
+            Transform* lock = button.transform().Find(MenuManager::kLockChild);
+            ASSERT_NE(lock, nullptr);
+            EXPECT_EQ(lock->object().activeInHierarchy(), k > opened);
+            Image* picture = lock->object().GetComponent<Image>();
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->sprite, "ui/lock.png");
         }
     }
     EXPECT_TRUE(log.errors().empty()) << log.errors().front();

@@ -1,5 +1,5 @@
 // The main menu: the stored character's display model and the carousel that wraps, the level grid
-// unlocked up to "OpenedLevel" with the newest level shining, the level start 1.5 s after its
+// unlocked up to "OpenedLevel" with the newest level shining and the locked ones showing a lock, the level start 1.5 s after its
 // button (scene 2 below 18, scene 3 from 18) with one load for several presses, the sliding pages
 // with their one-second locks, and the publisher's page.
 #include "game/flow/MenuManager.h"
@@ -32,7 +32,7 @@ protected:
     ~MenuManagerTest() override { LevelLoader::loader = nullptr; }
 
     // The menu scene: three display models, the camera at local x 4 (page positions 4 and 14),
-    // six level buttons with a shine each, and two pages on a 1920-wide canvas.
+    // six level buttons with a shine and a hidden lock each, and two pages on a 1920-wide canvas.
     MenuManager& MakeMenu() {
         Object& o = Dormant("MenuManager");
         MenuManager& m = o.AddComponent<MenuManager>();
@@ -64,6 +64,7 @@ protected:
             b.AddComponent<Image>();
             b.AddComponent<UIButton>();
             b.AddComponent<ShineEffect>();
+            world.CreateObject(std::string(MenuManager::kLockChild), &b.transform()).SetActive(false);
         }
         m.ButtonsPanel = panel;
         m.moreGamesUrl = "https://publisher.example/games";
@@ -130,6 +131,7 @@ TEST_F(MenuManagerTest, LevelButtonsUnlockUpToTheOpenedLevelAndTheNewestShines) 
         for (int k = 0; k < kButtons; ++k) {
             UIButton& b = *m.levelButtons[k];
             EXPECT_EQ(b.interactable(), k <= c.opened) << "button " << k;
+            EXPECT_EQ(b.transform().GetChild(0)->object().activeSelf(), k > c.opened) << "button " << k << "'s lock";
             EXPECT_EQ(b.object().GetComponent<ShineEffect>()->isPlaying(), k == c.shining) << "button " << k;
         }
     }

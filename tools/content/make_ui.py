@@ -78,6 +78,23 @@ def key(size):
     return inside
 
 
+def padlock(size):
+    # A shackle over a body wide enough for a level number on it.
+    s = size / 96
+
+    def inside(x, y):
+        x, y = x / s, y / s
+        if 16 <= x <= 80 and 42 <= y <= 88:  # the body, corners rounded
+            dx = max(24 - x, 0.0, x - 72)
+            dy = max(50 - y, 0.0, y - 80)
+            return dx * dx + dy * dy <= 8 * 8
+        r = math.hypot(x - 48, y - 36)
+        if y <= 36:
+            return 14 <= r <= 23  # the shackle's arch
+        return y <= 44 and (25 <= x <= 34 or 62 <= x <= 71)  # its legs into the body
+    return inside
+
+
 def pause_bars(size):
     s = size / 96
     return lambda x, y: 26 * s <= y <= 70 * s and (28 * s <= x <= 42 * s or 54 * s <= x <= 68 * s)
@@ -130,6 +147,7 @@ def main():
 
     write_png(out / "heart.png", 96, 96, white(heart(96)))
     write_png(out / "key.png", 96, 96, white(key(96)))
+    write_png(out / "lock.png", 96, 96, white(padlock(96)))
     write_png(out / "pause.png", 96, 96, white(pause_bars(96)))
     write_png(out / "arrow.png", 64, 64, white(arrow(64)))
 
