@@ -61,7 +61,7 @@ public:
     std::vector<std::string> submitKeys{"Return", "KeypadEnter", "Space", "Gamepad A"};
     std::vector<std::string> backKeys{"Gamepad B", "Backspace"};
     Color focusColor{1.0f, 0.78f, 0.12f, 1};
-    float focusThickness = 6;  // canvas units of each bar
+    float focusThickness = 8;  // canvas units of each bar
     float focusMargin = 8;     // canvas units between the element's edge and the frame
 
     // Frame step 1, after the event system: this frame's navigation keys.
