@@ -131,7 +131,11 @@ void ThirdPersonController::GroundedCheck() {
     vec3 p = transform().position();
     spherePosition = vec3(p.x, p.y - GroundedOffset, p.z);
     const PhysicsWorld* physics = PhysicsWorld::Of(world());
-    Grounded = physics && physics->CheckSphere(spherePosition, GroundedRadius, GroundLayers, QueryTriggers::Ignore);
+    // Rising after a take-off is not standing, even while the sphere still reaches the ground it
+    // left: otherwise the held request would take off again on the next frames.
+    const bool rising = _verticalVelocity > 0.0f;
+    Grounded = !rising && physics &&
+               physics->CheckSphere(spherePosition, GroundedRadius, GroundLayers, QueryTriggers::Ignore);
     if (_hasAnimator) _animator->SetBool(_animIDGrounded, Grounded);
 }
 
@@ -156,7 +160,8 @@ void ThirdPersonController::JumpAndGravity() {
         else if (_hasAnimator) _animator->SetBool(_animIDFreeFall, true);
         input.jump = false;  // a request made in the air is dropped
     }
-    if (_verticalVelocity < _terminalVelocity) _verticalVelocity += Gravity * dt;
+    frameGravity_ = _verticalVelocity < _terminalVelocity ? Gravity * dt : 0.0f;
+    _verticalVelocity += frameGravity_;
 }
 
 float ThirdPersonController::ReferenceYaw() {
@@ -215,7 +220,11 @@ void ThirdPersonController::Move() {
     }
 
     targetDirection = Euler(0.0f, _targetRotation, 0.0f) * kForward;
-    _controller->Move(glm::normalize(targetDirection) * (_speed * dt) + vec3(0.0f, _verticalVelocity, 0.0f) * dt);
+    // The vertical speed over the frame is its mean, the gravity of this frame counted half: a
+    // jump then follows its parabola at any frame rate and peaks at JumpHeight.
+    const float vertical = _verticalVelocity - 0.5f * frameGravity_;
+    frameGravity_ = 0.0f;
+    _controller->Move(glm::normalize(targetDirection) * (_speed * dt) + vec3(0.0f, vertical, 0.0f) * dt);
 
     if (_hasAnimator) {
         _animator->SetFloat(_animIDSpeed, _animationBlend);

@@ -5,7 +5,9 @@
 // world rotation of the camera follow target (orbit yaw and pitch).
 //
 // Each frame: JumpAndGravity, GroundedCheck, Move (so a jump sees the previous frame's ground
-// check); in LateUpdate: CameraRotation. Everything runs on the scaled frame time.
+// check); in LateUpdate: CameraRotation. Everything runs on the scaled frame time. A character
+// rising after a take-off is not grounded, and the move uses the frame's mean vertical speed, so a
+// jump takes off once and peaks at JumpHeight at any frame rate.
 #include <cstdint>
 #include <limits>
 
@@ -100,6 +102,7 @@ private:
     AudioSource* Footsteps() const;
     float ReferenceYaw();
     void WriteTargetRotation();
+    float frameGravity_ = 0;  // vertical speed gravity added in this frame's JumpAndGravity
     bool warnedNoCamera_ = false;
 };
 

@@ -26,58 +26,57 @@ struct JumpCase {
     const char* name;
     float jumpHeight, gravity;
     float launchSpeed;  // sqrt(height x -2 x gravity)
+    int fps;
 };
 void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
 
 class ThirdPersonJump : public testing::TestWithParam<JumpCase> {};
 
-TEST_P(ThirdPersonJump, LaunchSpeedAndApexFollowTheHeightAndGravity) {
+// A held request takes off once, and the feet rise by the jump height whatever the frame rate.
+TEST_P(ThirdPersonJump, OneTakeOffRisesByTheJumpHeightAtAnyFrameRate) {
     const JumpCase& c = GetParam();
+    const float dt = 1.0f / float(c.fps);
     PlayerScene s;
     s.controller.JumpHeight = c.jumpHeight;
     s.controller.Gravity = c.gravity;
-    ASSERT_GT(s.SettleOnGround(), 0);
-    s.Frames(30);  // past the jump timeout
+    s.RunFor(1, float(c.fps));  // settled, and past the jump timeout
+    ASSERT_TRUE(s.controller.Grounded);
     const float restY = s.feet().y;
 
-    s.inputs.JumpInput(true);
-    s.Frames(1);
+    s.inputs.JumpInput(true);  // held until the landing
+    s.loop.RunFrame(dt);
     // The launch speed, then one frame of gravity.
-    EXPECT_NEAR(s.controller._verticalVelocity, c.launchSpeed + c.gravity * kFrame, 1e-4f);
-    EXPECT_FALSE(s.inputs.jump == false && s.controller.Grounded) << "the request is not cleared on the ground";
+    EXPECT_NEAR(s.controller._verticalVelocity, c.launchSpeed + c.gravity * dt, 1e-4f);
+    EXPECT_FALSE(s.controller.Grounded) << "rising from the take-off is not standing";
 
-    float apex = s.feet().y;
-    for (int i = 0; i < 400 && !(s.controller.Grounded && i > 5); ++i) {
-        s.Frames(1);
+    int takeOffs = 1;
+    float apex = s.feet().y, previous = s.controller._verticalVelocity;
+    bool landed = false;
+    for (int frame = 0; frame < 4 * c.fps && !landed; ++frame) {
+        s.loop.RunFrame(dt);
+        const float v = s.controller._verticalVelocity;
+        if (v > 0 && v > previous + 1e-4f) ++takeOffs;
+        previous = v;
         apex = std::max(apex, s.feet().y);
+        landed = s.controller.Grounded && v < 0;
     }
-    // The same frames worked by hand: gravity is added before the move, and each frame uses the
-    // ground check made before the previous frame's move. While the check sphere (0.14 below the
-    // feet at its lowest) still touches the floor, the held request launches again.
-    const float reach = s.controller.GroundedRadius + s.controller.GroundedOffset;
-    float y = 0, v = -2.0f, expected = 0;
-    bool grounded = true, jump = true;
-    for (int frame = 0; frame < 400; ++frame) {
-        if (grounded) {
-            if (v < 0) v = -2.0f;
-            if (jump) v = c.launchSpeed;
-        } else {
-            jump = false;
-        }
-        v += c.gravity * kFrame;
-        grounded = y < reach;
-        y += v * kFrame;
-        if (y < 0) break;
-        expected = std::max(expected, y);
-    }
-    EXPECT_NEAR(apex - restY, expected, 0.01f);
-    EXPECT_GT(apex - restY, c.jumpHeight - c.launchSpeed * kFrame);
+    ASSERT_TRUE(landed);
+    EXPECT_EQ(takeOffs, 1) << "the take-off speed is given once per jump";
+    EXPECT_NEAR(apex - restY, c.jumpHeight, 0.02f * c.jumpHeight);
+    EXPECT_FALSE(s.inputs.jump) << "the held request was dropped in the air";
+    s.RunFor(1, float(c.fps));
+    EXPECT_NEAR(s.feet().y, restY, 1e-3f) << "no second jump from the held request";
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ThirdPersonJump,
-                         testing::Values(JumpCase{"Defaults", 1.2f, -15.0f, 6.0f},
-                                         JumpCase{"High", 2.0f, -20.0f, std::sqrt(80.0f)},
-                                         JumpCase{"EarthLow", 0.5f, -9.81f, std::sqrt(9.81f)}),
+                         testing::Values(JumpCase{"Defaults30fps", 1.2f, -15.0f, 6.0f, 30},
+                                         JumpCase{"Defaults50fps", 1.2f, -15.0f, 6.0f, 50},
+                                         JumpCase{"Defaults60fps", 1.2f, -15.0f, 6.0f, 60},
+                                         JumpCase{"Defaults120fps", 1.2f, -15.0f, 6.0f, 120},
+                                         JumpCase{"High30fps", 2.0f, -20.0f, std::sqrt(80.0f), 30},
+                                         JumpCase{"High120fps", 2.0f, -20.0f, std::sqrt(80.0f), 120},
+                                         JumpCase{"EarthLow30fps", 0.5f, -9.81f, std::sqrt(9.81f), 30},
+                                         JumpCase{"EarthLow120fps", 0.5f, -9.81f, std::sqrt(9.81f), 120}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThirdPersonJumpTimeout, RequestOnTheGroundWaitsForTheCountdownThenFires) {
