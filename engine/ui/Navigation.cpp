@@ -207,7 +207,7 @@ void Navigation::Update() {
             }
         }
         if (key) focusShown_ = true;
-        if (selected != Selected() && (!selected || selected->isActiveAndEnabled())) Select(selected);
+        if (selected != Selected()) Select(selected);
     }
     PlaceFrame(focused());
 }
