@@ -259,7 +259,8 @@ TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllH
     EXPECT_EQ(p.logic->toplananKalp, 3) << "no bot or hidden floor on the way";
     EXPECT_FALSE(p.logic->gzlzmn);
     if (p.plan["goal"].is_null()) {
-        vec3 stand = V(p.plan["finale"]["endCharPos"]);
+        // Placed there, the capsule rests at its skin width above the stand.
+        vec3 stand = V(p.plan["finale"]["endCharPos"]) + vec3(0, p.character->GetComponent<CharacterCapsule>()->skinWidth, 0);
         EXPECT_LT(glm::distance(p.Position(), stand), 0.05f) << "the finale placed the character";
         EXPECT_TRUE(p.logic->cameraTargetEnd) << "the course-end swing ran";
     } else {
