@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <ostream>
+#include <tuple>
 
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
@@ -15,6 +18,7 @@
 #include "engine/ui/Camera.h"
 #include "game/GameTypes.h"
 #include "game/character/GroundworkInputs.h"
+#include "game/character/ThirdPersonController.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/Level.h"
 #include "game/flow/MenuCharControl.h"
@@ -184,6 +188,73 @@ TEST_P(PlayableCharacter, CheersFromVic1UntilSetupAndCarriesBetweenCarryInAndCar
 }
 
 INSTANTIATE_TEST_SUITE_P(Characters, PlayableCharacter, ::testing::ValuesIn(kCharacters));
+
+struct SlopeCase {
+    const char* name;
+    float degrees;
+    bool walkable;  // the capsule's slope limit is 45 degrees
+};
+void PrintTo(const SlopeCase& c, std::ostream* os) { *os << c.name; }
+
+using SlopeRate = std::tuple<SlopeCase, int>;  // and the frames per second
+
+// A playable character walking up a ramp stands on it all the way up to its slope limit: its ground
+// check holds, gravity does not pile up, and it can jump from the slope.
+class PlayableCharacterSlope : public ::testing::TestWithParam<SlopeRate> {
+protected:
+    CharacterScene s{"templates/characters/knight.json"};
+};
+
+TEST_P(PlayableCharacterSlope, IsGroundedWalkingUpToTheSlopeLimit) {
+    const auto& [slope, fps] = GetParam();
+    ASSERT_TRUE(s.Ready());
+    // A ramp rising toward +Z from z = 1, 20 m along its surface.
+    const float a = Radians(slope.degrees), z0 = 1, length = 20;
+    const vec3 along(0, std::sin(a), std::cos(a)), normal(0, std::cos(a), -std::sin(a));
+    Object& ramp = s.Box("Ramp", vec3(0, 0, z0) + along * (length * 0.5f) - normal * 0.5f, vec3(20, 1, length));
+    ramp.transform().SetRotation(glm::angleAxis(a, vec3(-1, 0, 0)));
+    auto* controller = s.character->GetComponent<ThirdPersonController>();
+    auto* inputs = s.character->GetComponent<GroundworkInputs>();
+    s.RunFor(1, float(fps));
+    ASSERT_TRUE(controller->Grounded);
+
+    inputs->MoveInput(vec2(0, 1));  // the camera looks along +Z
+    const float dt = 1.0f / float(fps);
+    int onSlope = 0, groundedOnSlope = 0;
+    float slowest = 0;
+    for (int frame = 0; frame < 3 * fps; ++frame) {
+        s.loop.RunFrame(dt);
+        const vec3 p = s.character->transform().position();
+        if (p.z < z0 + 0.6f || p.y < 0.2f) continue;  // not on the ramp's surface yet
+        ++onSlope;
+        groundedOnSlope += controller->Grounded ? 1 : 0;
+        slowest = std::min(slowest, controller->_verticalVelocity);
+    }
+    const vec3 end = s.character->transform().position();
+    if (!slope.walkable) {
+        EXPECT_EQ(onSlope, 0) << "it must not walk up a slope steeper than its limit";
+        EXPECT_LT(end.z, z0 + 0.6f);
+        return;
+    }
+    EXPECT_GT(end.z, z0 + 3) << "it walked up the ramp";
+    ASSERT_GT(onSlope, fps);
+    EXPECT_EQ(groundedOnSlope, onSlope) << "grounded on every frame on the slope";
+    EXPECT_GT(slowest, -2.0f + controller->Gravity * dt - 1e-3f) << "held at the ground's -2 m/s, not falling faster";
+
+    inputs->JumpInput(true);
+    s.loop.RunFrame(dt);
+    EXPECT_GT(controller->_verticalVelocity, 0.0f) << "it can jump from the slope";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slopes, PlayableCharacterSlope,
+    ::testing::Combine(::testing::Values(SlopeCase{"Slope10", 10, true}, SlopeCase{"Slope30", 30, true},
+                                         SlopeCase{"Slope36", 36, true}, SlopeCase{"Slope40", 40, true},
+                                         SlopeCase{"Slope44", 44, true}, SlopeCase{"Slope50", 50, false}),
+                       ::testing::Values(30, 60, 120)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "At" + std::to_string(std::get<1>(info.param)) + "fps";
+    });
 
 class DisplayModel : public ::testing::TestWithParam<const char*> {
 protected:

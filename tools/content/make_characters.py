@@ -38,6 +38,11 @@ LEG_X = 0.16
 PLAYER_LAYER = 8  # "Player" in content/project.json
 CAPSULE_RADIUS = 0.45
 CAPSULE_HEIGHT = 1.9
+# The movement controller's ground check: a sphere as wide as the capsule reaching 0.14 m below its
+# feet. A narrower one misses the slopes the capsule's rounded bottom stands on off centre (with a
+# 0.28 m sphere, from 36 degrees on), though it may walk up to 45.
+GROUND_REACH = 0.14
+GROUND_CHECK = {"GroundedOffset": round(GROUND_REACH - CAPSULE_RADIUS, 3), "GroundedRadius": CAPSULE_RADIUS}
 # The movement controller's starting orbit pitch: the camera root is authored at it, so the opening
 # camera glide ends on the view the player gets.
 PLAY_PITCH = 68.0
@@ -504,7 +509,7 @@ def playable(key, title, model):
         {"type": "CharacterCapsule", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
          "center": [0, CAPSULE_HEIGHT / 2, 0], "slopeLimit": 45, "stepOffset": 0.3},
         {"type": "GroundworkInputs"},
-        {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS,
+        {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS, **GROUND_CHECK,
          "GimbalCameraTarget": "#root/PlayerCameraRoot"},
         {"type": "oyunKontrol"},
     ], children=[
