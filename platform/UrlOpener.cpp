@@ -122,6 +122,11 @@ bool SpawnDetached(const std::vector<std::string>& argv) {
 #endif
 }
 
+bool LogInsteadOfOpening(const std::vector<std::string>& argv) {
+    LogInfo("headless run: not opening " + (argv.empty() ? std::string("nothing") : argv.back()));
+    return true;
+}
+
 bool OpenUrl(std::string_view url) {
     if (!IsWebAddress(url)) {
         LogWarning("not opening \"" + Printable(url) + "\": only http and https addresses are opened");

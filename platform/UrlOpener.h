@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kw {
@@ -32,6 +33,21 @@ UrlLauncher SetUrlLauncher(UrlLauncher launcher);
 
 // The system's launcher: posix_spawnp without waiting; the child is reaped in the background.
 bool SpawnDetached(const std::vector<std::string>& argv);
+
+// The launcher of headless runs: starts nothing and logs the address it would have opened.
+bool LogInsteadOfOpening(const std::vector<std::string>& argv);
+
+// Installs a launcher for as long as it lives, then puts the previous one back.
+class ScopedUrlLauncher {
+public:
+    explicit ScopedUrlLauncher(UrlLauncher launcher) : previous_(SetUrlLauncher(std::move(launcher))) {}
+    ~ScopedUrlLauncher() { SetUrlLauncher(std::move(previous_)); }
+    ScopedUrlLauncher(const ScopedUrlLauncher&) = delete;
+    ScopedUrlLauncher& operator=(const ScopedUrlLauncher&) = delete;
+
+private:
+    UrlLauncher previous_;
+};
 
 // Opens the address; false when it was refused or the browser could not be started.
 bool OpenUrl(std::string_view url);

@@ -25,6 +25,7 @@
 #include "engine/scene/SceneManager.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
+#include "platform/UrlOpener.h"
 
 namespace kw {
 namespace {
@@ -178,6 +179,9 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
         platformInput->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
     }
     EngineModules modules(world, loop, content, window == nullptr, platformInput ? &*platformInput : nullptr);
+    // A headless run starts no program: a web address it is asked to open is only logged.
+    std::optional<ScopedUrlLauncher> headlessUrls;
+    if (!window) headlessUrls.emplace(LogInsteadOfOpening);
     std::optional<WindowedFrame> windowed;
     if (window) {
         windowed.emplace(*window, world, o);

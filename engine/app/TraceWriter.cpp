@@ -169,7 +169,7 @@ void TraceWriter::WarnUnknownTypes() const {
 bool TraceWriter::WriteFrame(const World& world, std::ostream& out) {
     const Time& time = world.time();
     int64_t frame = time.frameCount();
-    if (frame % every_ != 0) return false;
+    if (items_.empty() || frame % every_ != 0) return false;  // a run without trace items writes nothing
 
     line_.clear();
     line_ += "{\"frame\": ";

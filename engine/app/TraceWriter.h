@@ -37,7 +37,8 @@ public:
     // Warns about items that name component types nobody has registered (likely misspelt).
     void WarnUnknownTypes() const;
 
-    // Writes the current frame's line when the frame is one to trace; true when it wrote one.
+    // Writes the current frame's line when the frame is one to trace and there is an item to trace;
+    // true when it wrote one.
     bool WriteFrame(const World& world, std::ostream& out);
     // The last line built, without its newline.
     const std::string& line() const { return line_; }

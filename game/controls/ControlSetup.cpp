@@ -37,7 +37,7 @@ void ControlSetup::Reflect(TypeBuilder<ControlSetup>& t) {
         .Method("HoldObjectButtonVoid", &ControlSetup::HoldObjectButtonVoid);
 }
 
-int ControlSetup::StartingLookSensitivity(int stored) { return stored == 0 || stored > 10 ? 5 : stored; }
+int ControlSetup::StartingLookSensitivity(int stored) { return stored < 1 || stored > 10 ? 5 : stored; }
 
 void ControlSetup::Awake() {
     setup = this;

@@ -40,8 +40,8 @@ public:
     void InteractionButtonVoid(bool b);
     void HoldObjectButtonVoid(bool b);
 
-    // The look sensitivity a level starts with, for a stored value (0 when absent): 0 and values
-    // above 10 become 5; everything else, negative values included, is used as stored.
+    // The look sensitivity a level starts with, for a stored value (0 when absent): 1 to 10 are used
+    // as stored; anything else becomes 5 (a negative factor would turn the camera the wrong way).
     static int StartingLookSensitivity(int stored);
 
     void Awake() override;

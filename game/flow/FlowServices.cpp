@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/flow/LevelLoader.h"
+#include "game/flow/SoundLevels.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
 
@@ -18,6 +19,11 @@ void RequestScene(World& world, int buildIndex) {
         return;
     }
     if (SceneManager* scenes = world.service<SceneManager>()) {
+        // What the loader does for a scene it loads: the scene starts with time running (also when
+        // asked for from the pause) and the mixer at the stored switches, not at the pause's levels.
+        // The clocks of this frame have already advanced, so the old scene gains no game time.
+        world.time().SetTimeScale(1);
+        SoundLevels::SetPlayLevels(world);
         scenes->LoadSceneAsync(buildIndex);
         return;
     }

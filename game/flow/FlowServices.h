@@ -8,7 +8,8 @@ class SettingsStore;
 class World;
 
 // Asks the run's loader for a scene; in a run without one (a menu or level scene started on its own,
-// without the boot scene) the scene manager loads it directly in the background.
+// without the boot scene) the scene manager loads it directly in the background, with the time
+// scale and the mixer levels set as the loader leaves them.
 void RequestScene(World& world, int buildIndex);
 // The build index of the active scene; -1 when the world has no scene manager.
 int ActiveBuildIndex(const World& world);

@@ -76,13 +76,25 @@ int GameManager::IndexInList(int index, size_t count, const char* list, const ch
     return fitted;
 }
 
+int GameManager::PickLevel() {
+    int stored = StoredInt(SavedKeys::SelectedLevel);
+    int index = IndexInList(SavedKeys::LevelIndexInScene(stored), Levels.size(), "Levels", "\"SelectedLevel\"");
+    if (index < 0) return index;
+    // A stored number that no entry of this list can have (below 0, or above the last entry's
+    // number in the in-place walk) is replaced by the number of the level played, so the
+    // next-level action and the goal count on from a real level instead of from far away.
+    int highest = SavedKeys::LevelNumberInScene(int(Levels.size()) - 1, true);
+    if (stored < 0 || stored > highest)
+        if (SettingsStore* store = world().service<SettingsStore>())
+            store->SetInt(SavedKeys::SelectedLevel, SavedKeys::LevelNumberInScene(index, isMayanLevel));
+    return index;
+}
+
 void GameManager::Awake() { manager = this; }
 
 void GameManager::Start() {
-    sl = StoredInt(SavedKeys::SelectedLevel);
     if (!debugChar) sc = StoredInt(SavedKeys::SelectedChar);
-    sl = SavedKeys::LevelIndexInScene(sl);
-    int index = IndexInList(sl, Levels.size(), "Levels", "\"SelectedLevel\"");
+    int index = PickLevel();
     if (index < 0) return Missing("Levels is empty, so there is no level to play");
     sl = index;
 
@@ -169,8 +181,7 @@ Routine GameManager::StartAfter() {
 
 void GameManager::Setup() {
     SetMultiTouch(true);
-    int index = IndexInList(SavedKeys::LevelIndexInScene(StoredInt(SavedKeys::SelectedLevel)), Levels.size(), "Levels",
-                            "\"SelectedLevel\"");
+    int index = PickLevel();
     if (index < 0) return Missing("Levels is empty, so the level cannot change in place");
     sl = index;
     if (activeLevel) activeLevel->object().SetActive(false);

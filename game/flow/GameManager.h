@@ -63,6 +63,9 @@ public:
     Routine StartAfter();
 
 private:
+    // The list index of the stored "SelectedLevel", fitted into Levels; a stored number out of every
+    // entry's reach is replaced in the store by the number of the entry played. -1 when Levels is empty.
+    int PickLevel();
     void CreateCharacter();
     // activeLevel = Levels[index], shown; false (logged) when that entry is empty.
     bool ShowLevel(int index);

@@ -12,9 +12,7 @@
 #include "game/flow/FlowServices.h"
 #include "game/flow/GameManager.h"
 #include "game/flow/PausePanel.h"
-#include "game/flow/SavedKeys.h"
 #include "game/flow/SoundLevels.h"
-#include "platform/SettingsStore.h"
 
 namespace kw {
 
@@ -76,28 +74,13 @@ const AudioMixer* GameUI::Mixer() const {
 void GameUI::GamePause() {
     beforePauseGame = true;
     world().time().SetTimeScale(0);
-    const SettingsStore& store = Settings(*this);
-    bool effects = SoundLevels::OnForPause(store.GetInt(SavedKeys::SFXSettings));
-    bool music = SoundLevels::OnForPause(store.GetInt(SavedKeys::MusicSettings));
-    if (const AudioMixer* mixer = Mixer()) {
-        // The game's effects fall silent, interface sounds follow the switch, music plays lower.
-        mixer->SetFloat(SoundLevels::SFXVolume, SoundLevels::kSilent);
-        mixer->SetFloat(SoundLevels::SFXUIVolume, SoundLevels::Level(effects));
-        mixer->SetFloat(SoundLevels::MusicVolume, music ? SoundLevels::kPausedMusic : SoundLevels::kSilent);
-    }
+    if (const AudioMixer* mixer = Mixer()) SoundLevels::SetPauseLevels(*mixer, Settings(*this));
     pausePanel->PausePanelActive(true);
 }
 
 void GameUI::GameUnPause() {
     world().time().SetTimeScale(1);
-    const SettingsStore& store = Settings(*this);
-    float effects = SoundLevels::Level(SoundLevels::OnForPause(store.GetInt(SavedKeys::SFXSettings)));
-    float music = SoundLevels::Level(SoundLevels::OnForPause(store.GetInt(SavedKeys::MusicSettings)));
-    if (const AudioMixer* mixer = Mixer()) {
-        mixer->SetFloat(SoundLevels::SFXVolume, effects);
-        mixer->SetFloat(SoundLevels::SFXUIVolume, effects);
-        mixer->SetFloat(SoundLevels::MusicVolume, music);
-    }
+    if (const AudioMixer* mixer = Mixer()) SoundLevels::SetPlayLevels(*mixer, Settings(*this));
 }
 
 void GameUI::MainMenu() {

@@ -5,12 +5,23 @@
 
 namespace kw {
 
+namespace {
+constexpr int kMainMenu = 1;
+}
+
 void Level0::Start() {
-    if (!LevelLoader::loader) {
+    LevelLoader* loader = LevelLoader::loader.Get();
+    if (!loader) {
         LogError(DisplayName() + ": there is no LevelLoader to load the main menu");
         return;
     }
-    LevelLoader::loader->LoadScene(1);
+    if (!loader->ls) loader->LoadScene(kMainMenu);  // the app start: at once
+    else StartRoutine(LoadMenuWhenIdle());
+}
+
+Routine Level0::LoadMenuWhenIdle() {
+    co_await Until([] { return !LevelLoader::loader || !LevelLoader::loader->ls; });
+    if (LevelLoader* loader = LevelLoader::loader.Get()) loader->LoadScene(kMainMenu);
 }
 
 }  // namespace kw

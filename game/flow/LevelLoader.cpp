@@ -4,6 +4,7 @@
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/flow/LevelLoadScene.h"
+#include "game/flow/SoundLevels.h"
 
 namespace kw {
 
@@ -56,6 +57,9 @@ Routine LevelLoader::LoadAsynchronously(int sceneIndex) {
     if (scenes) {
         SceneLoad load = scenes->LoadSceneAsync(sceneIndex);
         while (!load.isDone()) co_await NextFrame();
+        // The new scene is in and not yet heard: it plays at the stored switches, whatever levels
+        // the old one left (a pause).
+        SoundLevels::SetPlayLevels(world());
     } else {
         LogError(DisplayName() + ": no scene manager; scene " + std::to_string(sceneIndex) + " cannot be loaded");
     }

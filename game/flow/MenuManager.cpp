@@ -88,7 +88,7 @@ void MenuManager::UnlockLevelButtons() {
     std::vector<UIButton*> found;
     ButtonsPanel->GetComponentsInChildren<UIButton>(found, true);
     levelButtons.assign(found.begin(), found.end());
-    int opened = Settings(*this).GetInt(SavedKeys::OpenedLevel);
+    int opened = SavedKeys::OpenedLevelFromStore(Settings(*this).GetInt(SavedKeys::OpenedLevel));
     for (int k = 0; k < int(found.size()); ++k) {
         found[k]->SetInteractable(k <= opened);
         ShowLock(*found[k], k > opened);

@@ -15,7 +15,8 @@ inline constexpr const char* SFXSettings = "SFXSettings";
 inline constexpr const char* MusicSettings = "MusicSettings";
 // 3 once the two sound switches have been initialised.
 inline constexpr const char* FirstSoundSettings = "FirstSoundSettings";
-// Factor applied to look-finger motion; 0 (absent) or above 10 is replaced by 5.
+// Factor applied to look-finger motion, 1 to 10; anything else (0 when absent, negative, above 10)
+// is replaced by 5.
 inline constexpr const char* LookSensitivity = "LookSensitivity";
 
 // Global level numbers from this one on belong to the second level set.
@@ -25,6 +26,15 @@ inline constexpr int kSecondSetFirstLevel = 18;
 constexpr int LevelIndexInScene(int globalLevel) {
     return globalLevel > kSecondSetFirstLevel - 1 ? globalLevel - kSecondSetFirstLevel : globalLevel;
 }
+
+// The global level number of entry `index` of a level scene's list: the number itself in the
+// first-set scene, 18 on for the second set (and for the first set's list walked again in place).
+constexpr int LevelNumberInScene(int index, bool secondSetNumbers) {
+    return secondSetNumbers ? index + kSecondSetFirstLevel : index;
+}
+
+// The highest playable level for a stored "OpenedLevel": level 0 is always playable.
+constexpr int OpenedLevelFromStore(int stored) { return stored < 0 ? 0 : stored; }
 
 // A stored list index (level or character) made safe for a list of `count` entries: values beyond
 // the list play its last entry, negative values its first; -1 when the list is empty. The level

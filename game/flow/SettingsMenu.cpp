@@ -32,16 +32,10 @@ void SettingsMenu::Start() {
         store.SetInt(SavedKeys::MusicSettings, SoundLevels::kSwitchOn);
         store.SetInt(SavedKeys::FirstSoundSettings, kSoundSettingsMade);
     }
-    if (!audioMixer) LogError(DisplayName() + ": audioMixer is not set, so the switches change no level");
-
-    bool effects = SoundLevels::OnForSettingsPage(store.GetInt(SavedKeys::SFXSettings));
-    ShowSwitch(sOn.Get(), sOff.Get(), effects);
-    SetLevel(SoundLevels::SFXVolume, SoundLevels::Level(effects));
-    SetLevel(SoundLevels::SFXUIVolume, SoundLevels::Level(effects));
-
-    bool music = SoundLevels::OnForSettingsPage(store.GetInt(SavedKeys::MusicSettings));
-    ShowSwitch(mOn.Get(), mOff.Get(), music);
-    SetLevel(SoundLevels::MusicVolume, SoundLevels::Level(music));
+    if (audioMixer) SoundLevels::SetPlayLevels(*audioMixer, store);
+    else LogError(DisplayName() + ": audioMixer is not set, so the switches change no level");
+    ShowSwitch(sOn.Get(), sOff.Get(), SoundLevels::IsOn(store.GetInt(SavedKeys::SFXSettings)));
+    ShowSwitch(mOn.Get(), mOff.Get(), SoundLevels::IsOn(store.GetInt(SavedKeys::MusicSettings)));
 }
 
 void SettingsMenu::OnSFX() {

@@ -1,7 +1,13 @@
 #pragma once
 // The three exposed levels of the game's audio mixer and how the two stored sound switches set them.
-// The settings page and the pause read a switch differently: the page counts it off only at -1,
-// the pause counts it on only at 1, so an absent switch plays on the page and mutes in the pause.
+// Every reader counts a switch as off only when it holds -1: absent (a fresh install, before any
+// settings page has started) plays, on the page, in the pause and after it alike.
+namespace kw {
+class AudioMixer;
+class SettingsStore;
+class World;
+}  // namespace kw
+
 namespace kw::SoundLevels {
 
 inline constexpr const char* SFXVolume = "SFXVolume";      // game sound effects
@@ -15,10 +21,16 @@ inline constexpr float kPausedMusic = -15;  // dB, music while the game is pause
 inline constexpr int kSwitchOn = 1;
 inline constexpr int kSwitchOff = -1;
 
-// How the settings page reads a stored switch.
-constexpr bool OnForSettingsPage(int stored) { return stored != kSwitchOff; }
-// How the pause and the resume read a stored switch.
-constexpr bool OnForPause(int stored) { return stored == kSwitchOn; }
+// How a stored switch reads.
+constexpr bool IsOn(int stored) { return stored != kSwitchOff; }
 constexpr float Level(bool on) { return on ? kFull : kSilent; }
+
+// Effects and interface sounds by the effects switch, music by the music switch: the levels of play.
+void SetPlayLevels(const AudioMixer& mixer, const SettingsStore& store);
+// The pause: the game's effects silent, interface sounds by the effects switch, music 15 dB down.
+void SetPauseLevels(const AudioMixer& mixer, const SettingsStore& store);
+// The levels of play on the run's mixer; what every scene starts with, so a scene that follows a
+// pause does not keep the pause's levels. Nothing happens in a world without audio or settings.
+void SetPlayLevels(World& world);
 
 }  // namespace kw::SoundLevels

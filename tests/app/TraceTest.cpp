@@ -92,10 +92,20 @@ TEST_F(TraceRun, TraceEveryWritesOnlyFramesThatAreMultiples) {
     ASSERT_EQ(lines.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(lines[i].starts_with("{\"frame\": " + std::to_string(3 * (i + 1)) + ","));
 
-    // without items a line still tells the clocks
-    RunResult bare = box.Run({"--headless", "--frames", "1", "--dt", "0.5"});
-    EXPECT_EQ(bare.out, R"({"frame": 1, "time": 0.3333, "unscaledTime": 0.5, "timeScale": 1, "scene": 0, "values": {}})"
-                        "\n");
+    // every traced line tells the clocks
+    RunResult clocks = box.Run({"--headless", "--frames", "1", "--dt", "0.5", "--trace", "scene"});
+    EXPECT_EQ(clocks.out, R"({"frame": 1, "time": 0.3333, "unscaledTime": 0.5, "timeScale": 1, "scene": 0, "values": {"scene": 0}})"
+                          "\n");
+}
+
+TEST_F(TraceRun, ARunWithoutTraceItemsWritesNothing) {
+    box.Scene("scenes/a.json", R"({"components": [{"type": "Probe"}]})");
+    for (std::vector<std::string> args : {std::vector<std::string>{}, {"--trace-every", "2"}}) {
+        args.insert(args.begin(), {"--headless", "--frames", "30"});
+        RunResult r = box.Run(args);
+        ASSERT_EQ(r.status, 0) << r.log;
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(TraceRun, ItemsThatCannotBeReadStopTheRun) {

@@ -1,5 +1,7 @@
 // The switchboard: registration at creation, the look sensitivity rule and its persistence,
 // showing and hiding the controls as a group, and the two button flags.
+#include <climits>
+
 #include "engine/ui/Graphic.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/SavedKeys.h"
@@ -56,7 +58,9 @@ INSTANTIATE_TEST_SUITE_P(Stored, StartingSensitivity,
                                            SensitivityCase{"Ten", 10, 10, 10},
                                            SensitivityCase{"Eleven", 11, 5, 5},
                                            SensitivityCase{"Large", 1000, 5, 5},
-                                           SensitivityCase{"NegativeKept", -3, -3, -3}),
+                                           // A negative factor would turn the camera against the finger.
+                                           SensitivityCase{"Negative", -3, 5, 5},
+                                           SensitivityCase{"Lowest", INT_MIN, 5, 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Switchboard, SetLookTouchSensitivitySetsTheZoneAndStoresTheValue) {

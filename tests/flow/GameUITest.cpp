@@ -171,15 +171,16 @@ TEST_P(GameUIPause, PauseAndResumeSetTheMixerFromTheSwitchesAndTheWallsResumeOnT
     EXPECT_TRUE(ui.beforePauseGame) << "never cleared";
 }
 
+// A switch is off only at -1, as the settings page reads it: absent or any other value plays.
 INSTANTIATE_TEST_SUITE_P(Switches, GameUIPause,
                          ::testing::Values(SwitchCase{1, 1, 0, -15, 0, 0},                    // both on
                                            SwitchCase{-1, -1, -80, -80, -80, -80},            // both off
-                                           SwitchCase{std::nullopt, std::nullopt, -80, -80, -80, -80},  // absent mutes
+                                           SwitchCase{std::nullopt, std::nullopt, 0, -15, 0, 0},  // absent plays
                                            SwitchCase{1, -1, 0, -80, 0, -80},
                                            SwitchCase{-1, 1, -80, -15, -80, 0},
-                                           SwitchCase{std::nullopt, 1, -80, -15, -80, 0},
-                                           SwitchCase{1, std::nullopt, 0, -80, 0, -80},
-                                           SwitchCase{2, 2, -80, -80, -80, -80}));  // only 1 is on
+                                           SwitchCase{std::nullopt, -1, 0, -80, 0, -80},
+                                           SwitchCase{-1, std::nullopt, -80, -15, -80, 0},
+                                           SwitchCase{2, 0, 0, -15, 0, 0}));
 
 TEST_F(GameUITest, ClosingAPanelOpenedWithoutPauseLeavesTimeAndMixerAlone) {
     store.SetInt(SavedKeys::SFXSettings, 1);
