@@ -102,7 +102,12 @@ const std::vector<OptionDef>& Options() {
              return true;
          }},
         {"--dt", "SECONDS",
-         [](RunOptions& o, const std::string& v, std::string& error) { return ParseSeconds(v, false, o.dt, error); }},
+         [](RunOptions& o, const std::string& v, std::string& error) {
+             double s = 0;
+             if (!ParseSeconds(v, false, s, error)) return false;
+             o.dt = s;
+             return true;
+         }},
         {"--frames", "N",
          [](RunOptions& o, const std::string& v, std::string& error) {
              int64_t n = 0;
@@ -222,7 +227,9 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
   --build NAME            build list content/builds/NAME.json (default: main)
   --scene PATH            start in this scene (a content path) instead of build index 0
   --scene-index N         start in the build's scene N
-  --dt SECONDS            frame time of a headless run (default: 1/60)
+  --dt SECONDS            fixed frame time (headless default: 1/60); a windowed run given it
+                          steps by it whatever the real frame rate, so what happens at a time
+                          (a screenshot --at it) does not depend on the machine's load
   --frames N              stop after N frames
   --seconds SECONDS       stop after this much real (unscaled) time
   --settings FILE         the settings store file (default: the user's data folder)

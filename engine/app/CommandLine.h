@@ -16,7 +16,10 @@ struct RunOptions {
     std::string build = "main";
     std::optional<std::string> scenePath;
     std::optional<int> sceneIndex;
-    double dt = 1.0 / 60.0;
+    static constexpr double kHeadlessDt = 1.0 / 60.0;
+    // Fixed frame time: a headless run's (kHeadlessDt when not given); a windowed run uses it
+    // only when given, and measures real frame times otherwise.
+    std::optional<double> dt;
     std::optional<int64_t> frames;
     std::optional<double> seconds;
     std::optional<std::filesystem::path> settings;  // default: SettingsStore::DefaultFile()

@@ -183,7 +183,10 @@ void oyunKontrol::Update() {
             float t = kSwingRate * world().time().deltaTime();
             float yaw = controller->_gimbalTargetYaw;
             controller->_gimbalTargetYaw = Lerp(yaw, yaw < 90 ? -90.0f : 270.0f, t);
-            controller->_gimbalTargetPitch = Lerp(controller->_gimbalTargetPitch, _gimbalTargetPitch, t);
+            // _gimbalTargetPitch is the pitch of the view (0 = level), so the controller's own
+            // pitch eases toward it less the angle the controller adds when it turns the target.
+            float pitch = _gimbalTargetPitch - controller->CameraAngleOverride;
+            controller->_gimbalTargetPitch = Lerp(controller->_gimbalTargetPitch, pitch, t);
         }
     }
     if (toplananAnahtar == toplamAnahtar && kapisesi) OpenExitDoor();
@@ -235,7 +238,8 @@ void oyunKontrol::OnTriggerExit(Collider& other) {
 }
 
 void oyunKontrol::CourseEnd() {
-    if (ThirdPersonController* controller = Controller()) controller->BottomClamp = 0;
+    // No looking up past level from here on (a view pitch of 0, as the controller writes it).
+    if (ThirdPersonController* controller = Controller()) controller->BottomClamp = -controller->CameraAngleOverride;
     if (ControlSetup* controls = Controls(*this))
         if (controls->LookObject) controls->LookObject->SetActive(false);
     cameraTargetEnd = true;
@@ -281,6 +285,9 @@ void oyunKontrol::HiddenFloor() {
     toplananKalp = hearts - 1;
     ShowHearts();
     if (CameraManager* cameras = Cameras(*this)) cameras->CameraDisable();
+    // The camera target stays above the course where the character went through, so no camera
+    // follows the character down; it comes back with the character (karakterbasinadon).
+    if (Transform* target = CameraRoot()) target->SetParent(nullptr, true);
     if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
     Play(&CharSound::dieSound);
     if (auto* animator = GetComponent<Animator>()) animator->SetBool("Die", true);
@@ -293,9 +300,9 @@ void oyunKontrol::ReachGoal(Collider& goal) {
     if (auto* effect = goal.object().GetComponentInChildren<ParticleSystem>()) effect->Stop();
     goal.SetEnabled(false);
 
-    GroundworkInputs* inputs = GetComponent<GroundworkInputs>();
-    vec2 lastMove = inputs ? inputs->move : vec2(0);
     if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
+    // The walk stops: the character stands on the goal facing the camera and its footsteps end.
+    if (auto* inputs = GetComponent<GroundworkInputs>()) inputs->move = vec2(0);
 
     if (ThirdPersonController* controller = Controller()) {
         if (MainCamera* camera = Registered(*this, MainCamera::instance, "MainCamera.instance"))
@@ -308,9 +315,7 @@ void oyunKontrol::ReachGoal(Collider& goal) {
     if (Level* level = ActiveLevel()) endAngle = level->endAngle;
     transform().SetLocalRotation(Euler(0, endAngle + 180, 0));
 
-    if (!ct)
-        if (auto* target = object().GetComponentInChildren<CameraTarget>()) ct = target->transform();
-    if (ct) {
+    if (CameraRoot()) {
         // Turned to face the character, then left behind looking along endAngle.
         ct->SetLocalRotation(Euler(0, 180, 0));
         ct->SetParent(nullptr, true);
@@ -320,9 +325,6 @@ void oyunKontrol::ReachGoal(Collider& goal) {
     Play(&CharSound::yeaSound);
     Play(&CharSound::levelcomp);
     ShowPlayHud(false);
-
-    const SceneRecord* scene = world().scene(world().activeScene());
-    if (inputs && scene && scene->buildIndex == kFirstLevelSetScene) inputs->move = lastMove;
 
     StartRoutine(hedefWaitFunc());
     RecordProgress();
@@ -352,16 +354,33 @@ void oyunKontrol::botaDegdin() {
     }
 }
 
+Transform* oyunKontrol::CameraRoot() {
+    if (!ct)
+        if (auto* target = object().GetComponentInChildren<CameraTarget>()) ct = target->transform();
+    return ct.Get();
+}
+
 void oyunKontrol::karakterbasinadon() {
-    if (auto* animator = GetComponent<Animator>()) animator->SetBool("Die", false);
+    if (auto* animator = GetComponent<Animator>()) {
+        animator->SetEnabled(true);  // a bot that took the last heart switched it off
+        animator->SetBool("Die", false);
+    }
     if (karakterBasiT) {
         quat rotation = karakterBasiT->rotation();
         PlaceCharacter(karakterBasiT->position(), &rotation);
     }
+    if (gzlzmn) ReattachCameraRoot();
     gzlzmn = false;
     if (ControlSetup* controls = Controls(*this)) controls->ActiveControls();
     if (CameraManager* cameras = Cameras(*this)) cameras->CameraEnable();
     ShowHearts();
+}
+
+void oyunKontrol::ReattachCameraRoot() {
+    Transform* root = CameraRoot();
+    if (!root) return;
+    root->SetParent(&transform(), false);
+    if (auto* target = root->GetComponent<CameraTarget>()) target->Setup();
 }
 
 void oyunKontrol::yenidenbaslat() { ShowMenu(&GameUI::levelFailerMenu, "levelFailerMenu"); }

@@ -31,7 +31,6 @@ public:
     static constexpr float kSwingRate = 2;               // course-end swing: fraction per second
     static constexpr float kPlayFollowDistance = 8;      // camera distance while playing
     static constexpr float kEndFollowDistance = 5;       // camera distance at the goal and the finale
-    static constexpr int kFirstLevelSetScene = 2;        // build index whose goal keeps the move input
 
     int toplananKalp = kStartHearts;       // hearts left
     int toplananAnahtar = 0;               // keys collected in this level
@@ -44,7 +43,7 @@ public:
     bool cameraTargetEnd = false;          // the course-end swing is running
     Ref<ThirdPersonController> thirdPerson;  // the movement controller, taken when first needed
     bool hedef = false;                    // the goal of this level has been reached
-    Ref<Transform> ct;                     // the character's camera target, taken at the goal
+    Ref<Transform> ct;                     // the character's camera target, taken when first needed
 
     // Resets the per-level state for a level switched in place (after GameManager::Setup).
     void Setup();
@@ -77,6 +76,10 @@ private:
     void SetFollowDistance(float distance) const;
     void Play(Ref<AudioSource> CharSound::*source) const;
     void PlaceCharacter(vec3 position, const quat* rotation);
+    // The character's camera target (ct), taken from its children the first time.
+    Transform* CameraRoot();
+    // Puts the camera target left above a hidden floor back on the character at its rest pose.
+    void ReattachCameraRoot();
     void OpenExitDoor();
     // Activates an end-of-level menu of the HUD and sets its LevelCompUI open.
     void ShowMenu(Ref<Object> GameUI::*menu, const char* field) const;

@@ -2,7 +2,9 @@
 // (Xvfb, software GL through GLX), taken with --screenshot. The main menu once the start loading
 // screen has lifted, and the first level in play with a finger on the joystick walking the
 // character (docs/screenshots/level.timeline.json, the timeline tools/screenshots.sh uses for the
-// README's pictures).
+// README's pictures). Each run steps a fixed frame time (--dt), so the shot shows the frame of
+// a given moment of the game whatever the machine's load: what happened before it, the HUD's
+// fades, where the character and the camera are, all come out the same on every run.
 //
 // The pictures are checked loosely, not compared with stored ones: the run traces the pieces that
 // are looked at (their screen placement, colours, the sky's colours) and the traced frame the shot
@@ -30,6 +32,7 @@ using nlohmann::json;
 
 const fs::path kSource = KEYWAY_SOURCE_DIR;
 constexpr int kWidth = 1280, kHeight = 720;  // the window's size, and the virtual screen's
+constexpr double kFrame = 1.0 / 60;          // the fixed frame time of every run
 
 // ---------------------------------------------------------------- the virtual display
 
@@ -249,14 +252,16 @@ protected:
     }
 
     // Runs the game on the project's content in a window on the virtual display with these settings
-    // and options, tracing items every frame, and takes the shot at `at` seconds of real time.
+    // and options, stepping kFrame seconds per frame and tracing items every frame, and takes the
+    // shot in the frame `at` seconds in.
     Shot Take(const std::string& settings, std::vector<std::string> args, double at, const std::vector<std::string>& items) {
         WriteText(folder_.dir() / "settings.json", settings);
         const fs::path png = folder_.dir() / "shot.png";
-        std::ostringstream when, until;
+        std::ostringstream when, until, step;
         when << at;
         until << at + 0.2;
-        args.insert(args.end(), {"--screenshot", png.string(), "--at", when.str(), "--seconds", until.str()});
+        step << kFrame;
+        args.insert(args.end(), {"--dt", step.str(), "--screenshot", png.string(), "--at", when.str(), "--seconds", until.str()});
         for (const std::string& item : items) args.insert(args.end(), {"--trace", item});
         Shot shot;
         // x11 by name: SDL would otherwise fall back to its offscreen driver when X fails.
@@ -324,13 +329,11 @@ TEST_F(GameScreenshot, TheMainMenuOnceTheLoadingScreenHasLifted) {
 
 // ---------------------------------------------------------------- a level in play
 
-// The first level ("SelectedLevel" 0), started directly: the character is shown 3.5 s in, a finger
-// on the joystick walks it up the course from 4.2 s (a few frames after the controls appear, also
-// at ten frames a second) and the camera is raised toward the horizon
-// (as a look drag would; written directly, because a drag turns it by the frame time, which a
-// windowed run does not fix). The shot at 6 s shows the sky over the course, the course below,
-// and the HUD's counters, all through what is left of the HUD's opening fade: that fades by a
-// fraction per frame, so how much is left depends on the frame rate; its traced colour says.
+// The first level ("SelectedLevel" 0), started directly and played as a player would: the
+// character is shown 3.5 s in and a finger on the joystick walks it up the course from 4.2 s, with
+// the camera as the level opens it (no look drag). The shot at 6 s shows the sky over the course,
+// the course below, and the HUD's counters, through what is left of the HUD's opening fade (its
+// traced colour says how much).
 TEST_F(GameScreenshot, TheFirstLevelInPlay) {
     const std::string hearts = "/HUD/Stats/Hearts", keys = "/HUD/Stats/Keys";
     std::vector<std::string> items{"tag:Player:position", "CameraTarget:rotation", "RenderSettings.skyTopColor",
@@ -348,6 +351,7 @@ TEST_F(GameScreenshot, TheFirstLevelInPlay) {
     // Walking: the character is well away from where it stood when the finger went down.
     const json events = json::parse(ReadText(timeline), nullptr, false);
     ASSERT_TRUE(events.contains("events") && events["events"][0].contains("touch")) << timeline;
+    for (const json& e : events["events"]) EXPECT_TRUE(e.contains("touch")) << "only a player's touches: " << e.dump();
     const double pressAt = events["events"][0]["at"].get<double>();
     const json* pressed = shot.FrameAt(pressAt);
     ASSERT_TRUE(pressed);

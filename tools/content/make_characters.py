@@ -43,9 +43,16 @@ CAPSULE_HEIGHT = 1.9
 # 0.28 m sphere, from 36 degrees on), though it may walk up to 45.
 GROUND_REACH = 0.14
 GROUND_CHECK = {"GroundedOffset": round(GROUND_REACH - CAPSULE_RADIUS, 3), "GroundedRadius": CAPSULE_RADIUS}
-# The movement controller's starting orbit pitch: the camera root is authored at it, so the opening
-# camera glide ends on the view the player gets.
-PLAY_PITCH = 68.0
+# The movement controller starts every level at orbit pitch 68; its CameraAngleOverride turns the
+# view up to VIEW_PITCH below the horizon, so a level opens on the course ahead, and the pitch
+# limits move with it so the look range stays 30 degrees up to 70 down. The camera root is
+# authored at the view pitch, so the opening camera glide ends on the view the player gets.
+START_PITCH = 68.0
+VIEW_PITCH = 16.0
+CAMERA_ANGLE_OVERRIDE = VIEW_PITCH - START_PITCH
+CAMERA_TUNING = {"CameraAngleOverride": CAMERA_ANGLE_OVERRIDE, "TopClamp": 70.0 - CAMERA_ANGLE_OVERRIDE,
+                 "BottomClamp": -30.0 - CAMERA_ANGLE_OVERRIDE,
+                 "_gimbalTargetPitchLock": 50.0 - CAMERA_ANGLE_OVERRIDE}
 CAMERA_ROOT_Y = 1.4
 HOLD_POINT = (0.0, 1.05, 0.75)
 
@@ -510,11 +517,11 @@ def playable(key, title, model):
          "center": [0, CAPSULE_HEIGHT / 2, 0], "slopeLimit": 45, "stepOffset": 0.3},
         {"type": "GroundworkInputs"},
         {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS, **GROUND_CHECK,
-         "GimbalCameraTarget": "#root/PlayerCameraRoot"},
+         "GimbalCameraTarget": "#root/PlayerCameraRoot", **CAMERA_TUNING},
         {"type": "oyunKontrol"},
     ], children=[
         model,
-        node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), (PLAY_PITCH, 0, 0), components=[{"type": "CameraTarget"}]),
+        node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), (VIEW_PITCH, 0, 0), components=[{"type": "CameraTarget"}]),
         node("HoldPoint", HOLD_POINT),
         node("Sounds", components=[
             {"type": "CharSound", "adimSesi": "#root/Sounds/Footsteps", "levelcomp": "#root/Sounds/LevelComplete",

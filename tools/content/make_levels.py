@@ -23,6 +23,13 @@ from kwscene import CONTENT, box_collider, color, node, shape, write_json, write
 HALF_WIDTH = 4.0  # the walkway spans x = -4 .. 4
 LAND = -1.0       # height of the land around the course
 WALK, SPRINT = 2.0, 5.335
+# At the goal the character turns to face endAngle + 180 and the camera, 5 m away, looks along
+# endAngle toward it. Looking back down the course (-Z), the camera stands between the goal and
+# the end wall, with the goal, the character and the gate before it; looking along the course it
+# would stand in the gateway, the gate's posts filling the picture.
+# Every goal has room for that: the end wall stands 4 m past the goal's centre, and the character
+# comes in about 1.65 m before the centre.
+END_ANGLE = 180.0
 
 THEMES = {
     "meadow": {
@@ -69,7 +76,7 @@ class Course:
         self.groups = {"Course": [], "Hazards": [], "Pickups": [], "Scenery": []}
         self.counts = {}
         self.plan = {"key": key, "title": title, "template": f"templates/levels/{key}.json",
-                     "selectedLevel": selected_level, "keyCount": 0, "endAngle": 0.0, "floors": [], "pits": [],
+                     "selectedLevel": selected_level, "keyCount": 0, "endAngle": END_ANGLE, "floors": [], "pits": [],
                      "hiddenFloors": [], "checkpoints": [], "keys": [], "bots": [], "platforms": [],
                      "door": None, "goal": None, "finale": None}
         self.spawn_node = None
@@ -363,13 +370,13 @@ def tricky_tiles():
     columns = [(-4, -1.3), (-1.3, 1.3), (1.3, 4)]
     rows = [(10, 13), (13, 16), (16, 19), (19, 22)]
     c.tile_grid(columns, rows, {(0, 0), (0, 1), (1, 1), (1, 2), (1, 3)})
-    c.ground(-4, 4, 22, 44)
+    c.ground(-4, 4, 22, 45)
     c.checkpoint(22.6)
     c.bot(0, 28, 0, 3.0, 5.0)
     c.key(2.65, 1.0, 32)
     c.gate(37)
     c.goal(0, 41)
-    c.sides(-4, 44)
+    c.sides(-4, 45)
     c.trees(-2, 44)
     c.route([
         (0, 0, 0, "walk"),
@@ -410,13 +417,13 @@ def crossing(c, end, what):
 def river_raft():
     """A raft across the river, a key on a ledge, a bot before the gate."""
     c = Course("set1_raft", "River Raft", "meadow", 2)
-    route = crossing(c, 42, "raft")
+    route = crossing(c, 44, "raft")
     c.ground(-4, -1.5, 25, 29, 0.9, 1.9, name="Ledge")
     c.key(-2.75, 1.9, 27)
     c.bot(0, 32, 0, 3.0, 5.0)
     c.gate(36)
     c.goal(0, 40)
-    c.sides(-4, 42)
+    c.sides(-4, 44)
     c.trees(-2, 42)
     c.route(route + [
         (0, 0, 21.5, "walk"),
@@ -483,7 +490,7 @@ def swamp_stones():
     # The last stone meets the far bank.
     c.ground(-1.1 + stones[-1][0], 1.1 + stones[-1][0], 23.8, 26.0, 0.3, 1.2, name="Stone")
     c.key(0, 1.5, 15.9)
-    c.ground(-4, 4, 26, 46)
+    c.ground(-4, 4, 26, 47)
     c.checkpoint(27)
     c.bot(0, 30.5, 0, 3.0, 5.0)
     c.bot(0, 35.5, 0, 3.0, 4.5)
@@ -491,9 +498,9 @@ def swamp_stones():
     c.key(-3.0, 1.0, 33)
     c.gate(39.5)
     c.goal(0, 43)
-    c.sides(-4, 46)
+    c.sides(-4, 47)
     c.pillars(-2, 46)
-    c.pyramid(46)
+    c.pyramid(47)
     route = [(0, 0, 0, "walk"), (0, 0, 7.7, "walk", "stand at the bank; walk-jump from stone to stone")]
     for k, (x, z) in enumerate(stones[:-1]):
         route.append((x, 0.3, z, "jump", "key 1 floats over this stone" if k == 2 else "a walking jump, not a sprint"))
