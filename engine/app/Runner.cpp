@@ -224,7 +224,8 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     for (int64_t frame = 0;; ++frame) {
         if (o.frames && frame >= *o.frames) break;
         if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
-        loop.RunFrame(window ? clock.Next(world.time().targetFrameRate()) : float(o.dt));
+        const bool measured = window && !o.dt;
+        loop.RunFrame(measured ? clock.Next(world.time().targetFrameRate()) : float(o.dt.value_or(RunOptions::kHeadlessDt)));
         trace.WriteFrame(world, *out);
         if (afterFrame) afterFrame(world);
         if (loop.quitRequested() || !*out) break;  // nobody reads traces that cannot be written
