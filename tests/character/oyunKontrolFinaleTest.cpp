@@ -126,7 +126,7 @@ TEST(oyunKontrolFinale, StandsTheCharacterAtItsMarkAndSendsTheCameraTargetToTheE
     EXPECT_EQ(r.cameraTarget->transform().parent(), nullptr);
     EXPECT_EQ(r.cameraTarget->endAnimTransform.Get(), &r.endCamera->transform());
     EXPECT_TRUE(r.cameraTarget->endAnim);
-    EXPECT_NEAR(glm::distance(r.character->transform().position(), vec3(9, 0, 9)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(r.character->transform().position(), vec3(9, r.capsule->skinWidth, 9)), 0, 0.05f);
     EXPECT_NEAR(Yaw(r.character->transform()), -160, 1e-2f);
     EXPECT_FLOAT_EQ(r.rig->cameraDistance, 5);
     EXPECT_TRUE(LevelRig::Playing(r.sounds->yeaSound));
@@ -172,7 +172,7 @@ TEST(oyunKontrolFinale, WithoutAFlagTheVolumeIgnoresThePlayerButTheCharacterFina
     EXPECT_FALSE(r.panel->activeSelf());
     EXPECT_FLOAT_EQ(r.logic->_gimbalTargetPitch, 25);
     EXPECT_TRUE(r.cameraTarget->endAnim);
-    EXPECT_NEAR(glm::distance(r.character->transform().position(), vec3(9, 0, 9)), 0, 0.05f);
+    EXPECT_NEAR(glm::distance(r.character->transform().position(), vec3(9, r.capsule->skinWidth, 9)), 0, 0.05f);
 }
 
 TEST(oyunKontrolFinale, OnlyThePlayerStartsTheFlag) {

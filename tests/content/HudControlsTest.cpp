@@ -34,6 +34,7 @@ const char* const kCharacters[] = {"knight", "fox", "robot"};
 // ---------------------------------------------------------------- screen points
 
 // The controls (templates/ui/controls.json).
+constexpr float kRestHeight = 0.08f;  // a character's capsule rests at its skin width above the floor
 constexpr vec2 kJoystickPress{400, 350};  // the left half, beside the base's rest spot (330, 300)
 constexpr vec2 kLookPress{1400, 600};     // the right half, clear of the buttons
 // The HUD (templates/ui/hud.json); the panels and menus are centred on the screen.
@@ -153,7 +154,7 @@ TEST_P(FingersOnTheControls, WalkTheCharacterAndTurnItsCamera) {
     EXPECT_EQ(p.ValueAt(kPlayStarts + 0.1, "ControlSetup.MoveObject:active"), true);
     EXPECT_EQ(p.ValueAt(kPlayStarts + 0.1, "ControlSetup.LookObject:active"), true);
 
-    EXPECT_EQ(p.VectorAt(4.0, "tag:Player:position"), vec3(0, 0, 0));
+    EXPECT_LT(glm::distance(p.VectorAt(4.0, "tag:Player:position"), vec3(0, kRestHeight, 0)), 5e-3f) << "standing at the spawn";
     EXPECT_EQ(p.ValueAt(4.25, "GroundworkInputs.move"), json::array({0, 1})) << "120 units up on a 300-unit base is full";
     vec3 walked = p.VectorAt(4.5, "tag:Player:position");
     EXPECT_GT(walked.z, 0.3f) << "forward is away from the camera, which looks along +z";
@@ -250,7 +251,7 @@ TEST(HudControls, CountersAndTheLevelFailedMenu) {
     EXPECT_EQ(p.ValueAt(4.5, "GameUI.levelFailerMenu:active"), true);
     EXPECT_EQ(p.ValueAt(4.8, "GameUI.levelFailerMenu:active"), false) << "the watched advert closed it";
     EXPECT_EQ(p.ValueAt(4.8, "GameUI.hearttext.text"), "1");
-    EXPECT_EQ(p.VectorAt(4.8, "tag:Player:position"), vec3(0, 0, 0)) << "back at the respawn anchor";
+    EXPECT_LT(glm::distance(p.VectorAt(4.8, "tag:Player:position"), vec3(0, kRestHeight, 0)), 5e-3f) << "back at the respawn anchor";
 
     EXPECT_EQ(p.ValueAt(6.1, "GameUI.levelFailerMenu:active"), true);
     EXPECT_TRUE(p.ValueAt(6.4, "tag:Player:position").is_null()) << "the scene started afresh: the new character is not shown yet";

@@ -26,6 +26,7 @@ constexpr double kFrame = 1.0 / 60;      // the headless frame time
 constexpr double kShowDelay = 3.5;       // screen lifted to character shown: 0.5 s + 3 s
 constexpr double kGoalToMenu = 1.5;      // goal to level-complete menu
 constexpr double kHiddenFloorWait = 2;   // hidden floor to return or failed menu
+const vec3 kRest(0, 0.08f, 0);           // a character placed on the floor rests at its capsule's skin width
 
 // One headless run of the main build, every frame traced.
 struct Played {
@@ -124,7 +125,7 @@ TEST(Scenario, AFreshInstallBootsIntoLevelZeroWalksItWithTheJoystickAndGoesOnToL
     size_t walking = r.First([&](size_t i) { return r.Value(i, move).is_array() && r.Value(i, move)[1].get<double>() > 0.5; }, shown);
     ASSERT_LT(walking, r.size()) << "the joystick never moved the character";
     EXPECT_GT(r.Real(walking), r.Real(shown)) << "no walk before the touch";
-    EXPECT_EQ(Vec(r.Value(walking - 1, at)), Vec(r.Value(shown, at))) << "it stood at the spawn until then";
+    EXPECT_LT(glm::distance(Vec(r.Value(walking - 1, at)), Vec(r.Value(shown, at)) + kRest), 5e-3f) << "it stood at the spawn until then";
 
     // Both keys, one at a time, where the level has them; the gate opens with the second.
     size_t reached = r.FirstWith(goal, true, shown);
@@ -207,7 +208,7 @@ TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterB
             EXPECT_EQ(r.Value(end, hearts), 1);
             EXPECT_EQ(r.Value(end, failed), false) << "the failed menu closed";
             EXPECT_EQ(r.Value(end, dying), false);
-            EXPECT_LT(glm::distance(Vec(r.Value(end, at)), spawn), 1e-3f) << "back at the anchor";
+            EXPECT_LT(glm::distance(Vec(r.Value(end, at)), spawn + kRest), 5e-3f) << "back at the anchor";
             EXPECT_EQ(r.Value(end, "GameUI.hearttext.text"), "1");
         } else {
             EXPECT_EQ(r.Value(end, hearts), 0);

@@ -95,13 +95,18 @@ struct PhysicsScene {
     }
 };
 
-// Calls its function at every fixed step, as movement code does.
+// Calls `step` at every fixed step, as movement code does, or `frame` in every frame's Update, on
+// the frame's own time.
 class StepDriver : public Behaviour {
 public:
     KW_COMPONENT(StepDriver, Behaviour)
     std::function<void()> step;
+    std::function<void()> frame;
     void FixedUpdate() override {
         if (step) step();
+    }
+    void Update() override {
+        if (frame) frame();
     }
 };
 
@@ -109,18 +114,8 @@ inline void EveryStep(PhysicsScene& s, std::function<void()> f, const char* name
     s.world.CreateObject(name).AddComponent<StepDriver>().step = std::move(f);
 }
 
-// Calls its function in every frame's Update, on the frame's own time.
-class FrameDriver : public Behaviour {
-public:
-    KW_COMPONENT(FrameDriver, Behaviour)
-    std::function<void()> frame;
-    void Update() override {
-        if (frame) frame();
-    }
-};
-
 inline void EveryFrame(PhysicsScene& s, std::function<void()> f, const char* name = "Driver") {
-    s.world.CreateObject(name).AddComponent<FrameDriver>().frame = std::move(f);
+    s.world.CreateObject(name).AddComponent<StepDriver>().frame = std::move(f);
 }
 
 }  // namespace kw::test
