@@ -78,7 +78,7 @@ void ThirdPersonController::Start() {
     _jumpTimeoutDelta = JumpTimeout;
     _fallTimeoutDelta = FallTimeout;
     _gimbalTargetYaw = transform().eulerAngles().y;
-    _gimbalTargetPitch = 68.0f;
+    _gimbalTargetPitch = kStartPitch;
     charSound = object().GetComponentInChildren<CharSound>();
 
     // The character template must provide these; without the capsule or the input state the

@@ -41,8 +41,10 @@ public:
     float CameraAngleOverride = 0.0f;  // added to the pitch when the target's rotation is written
     bool LockCameraPosition = false;   // ignore look input
 
+    static constexpr float kStartPitch = 68.0f;  // orbit pitch every level starts at, degrees
+
     float _gimbalTargetYaw = 180.0f;       // orbit yaw, degrees
-    float _gimbalTargetPitch = 68.0f;      // orbit pitch, degrees
+    float _gimbalTargetPitch = kStartPitch;  // orbit pitch, degrees
     float _gimbalTargetPitchLock = 50.0f;  // pitch held while CapstartConnect is set
 
     float _speed = 0;             // commanded horizontal speed

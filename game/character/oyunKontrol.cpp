@@ -78,12 +78,15 @@ void oyunKontrol::Setup() {
     ResetCounters();
     ThirdPersonController* controller = GetComponent<ThirdPersonController>();
     // The character starts the new level at its spawn point, facing along it with the camera
-    // behind it, as at the start of a scene; left where it stood it would be past the new level's
-    // gate, next to its goal.
+    // behind it at the starting pitch, as at the start of a scene; left where it stood it would be
+    // past the new level's gate, next to its goal.
     if (Level* level = ActiveLevel(); level && level->spawnPoint) {
         quat rotation = level->spawnPoint->rotation();
         PlaceCharacter(level->spawnPoint->position(), &rotation);
-        if (controller) controller->_gimbalTargetYaw = level->spawnPoint->eulerAngles().y;
+        if (controller) {
+            controller->_gimbalTargetYaw = level->spawnPoint->eulerAngles().y;
+            controller->_gimbalTargetPitch = ThirdPersonController::kStartPitch;
+        }
     }
     if (controller) controller->SetEnabled(true);
     if (auto* capsule = GetComponent<CharacterCapsule>()) capsule->SetEnabled(true);

@@ -223,6 +223,7 @@ TEST(oyunKontrolSetup, ResetsTheLevelStateForTheNextLevelInPlace) {
     r.controller->SetEnabled(false);
     r.capsule->SetEnabled(false);
     r.rig->cameraDistance = 5;
+    r.controller->_gimbalTargetPitch = 12;  // where the player last looked
 
     r.logic->Setup();
     EXPECT_FALSE(r.logic->hedef);
@@ -237,6 +238,7 @@ TEST(oyunKontrolSetup, ResetsTheLevelStateForTheNextLevelInPlace) {
         << "the character starts the new level at its spawn, not where the last one ended";
     EXPECT_NEAR(r.character->transform().eulerAngles().y, 90, 1e-3f);
     EXPECT_NEAR(r.controller->_gimbalTargetYaw, 90, 1e-3f) << "the camera looks along the new level";
+    EXPECT_FLOAT_EQ(r.controller->_gimbalTargetPitch, ThirdPersonController::kStartPitch) << "at the starting pitch";
     EXPECT_TRUE(r.controller->enabled());
     EXPECT_TRUE(r.capsule->enabled());
     EXPECT_FALSE(r.controller->IsMenu);
