@@ -38,14 +38,15 @@ TEST(RenderScreenshot, TheFrameIsTheMainCamerasClearColour) {
         SCOPED_TRACE(c.name);
         Folder folder(c.objects);
         const fs::path png = folder.dir() / "out.png";
-        ChildResult r = folder.Run({"--frames", "10", "--screenshot", png.string(), "--at", "0.05"}, kOffscreen);
+        ChildResult r =
+            folder.Run({"--frames", "10", "--trace", "frame", "--screenshot", png.string(), "--at", "0.05"}, kOffscreen);
         ASSERT_EQ(r.status, 0) << r.err;
         Image image = LoadPng(png);
         ASSERT_EQ(image.width, 1280) << r.err;
         ASSERT_EQ(image.height, 720);
         const int points[][2] = {{0, 0}, {1279, 0}, {0, 719}, {1279, 719}, {640, 360}, {100, 600}};
         for (const auto& p : points) EXPECT_TRUE(NearColour(image.At(p[0], p[1]), c.r, c.g, c.b)) << p[0] << ", " << p[1];
-        // A windowed run still traces its frames, one line each.
+        // A windowed run traces its frames too, one line each.
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10) << r.out;
     }
 }
