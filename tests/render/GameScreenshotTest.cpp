@@ -346,6 +346,10 @@ TEST_F(GameScreenshot, TheFirstLevelInPlay) {
     const fs::path timeline = kSource / "docs/screenshots/level.timeline.json";
     const Shot shot = Take(R"({"SelectedLevel": 0})", {"--scene-index", "2", "--input", timeline.string()}, 6, items);
     ASSERT_TRUE(Taken(shot, display_));
+    // The run stepped the fixed frame time, whatever the machine managed: the shot is frame 360.
+    const json& shotFrame = *shot.FrameAt(6);
+    EXPECT_NEAR(shotFrame["unscaledTime"].get<double>(), shotFrame["frame"].get<double>() * kFrame, 1e-3);
+    EXPECT_EQ(shotFrame["frame"].get<int>(), 360);
     ExpectAPictureOfManyColours(shot.image);
 
     // Walking: the character is well away from where it stood when the finger went down.
