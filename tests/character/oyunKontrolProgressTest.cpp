@@ -171,28 +171,30 @@ TEST(oyunKontrolGoal, TheMenuWaitsOnTheScaledClock) {
     EXPECT_TRUE(r.completeMenu->activeSelf());
 }
 
-struct MoveKeptCase {
+struct GoalSetCase {
     const char* name;
     int buildIndex;
-    bool kept;
 };
-std::ostream& operator<<(std::ostream& os, const MoveKeptCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const GoalSetCase& c) { return os << c.name; }
 
-class oyunKontrolGoalMoveInput : public ::testing::TestWithParam<MoveKeptCase> {};
+class oyunKontrolGoalMoveInput : public ::testing::TestWithParam<GoalSetCase> {};
 
-TEST_P(oyunKontrolGoalMoveInput, OnlyTheFirstLevelSetKeepsTheLastMoveInput) {
-    const MoveKeptCase& c = GetParam();
-    LevelRig r(c.buildIndex);
+// In both level sets the goal ends the walk: the walk input is cleared even though the joystick
+// was still pushed, and the footstep loop stops.
+TEST_P(oyunKontrolGoalMoveInput, TheGoalClearsTheWalkInputAndTheFootstepsStop) {
+    LevelRig r(GetParam().buildIndex);
     r.Frames(2);
     r.inputs->move = vec2(0.25f, 1);
-    r.Enter("hedef");  // hiding the joystick releases the input; scene 2 writes it back
-    vec2 expected = c.kept ? vec2(0.25f, 1) : vec2(0);
-    EXPECT_EQ(r.inputs->move, expected);
+    r.Frames(2);
+    ASSERT_TRUE(LevelRig::Playing(r.sounds->adimSesi)) << "walking";
+    r.Enter("hedef");
+    EXPECT_EQ(r.inputs->move, vec2(0));
+    r.Frames(1);
+    EXPECT_FALSE(LevelRig::Playing(r.sounds->adimSesi));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, oyunKontrolGoalMoveInput,
-                         ::testing::Values(MoveKeptCase{"FirstLevelSet", 2, true},
-                                           MoveKeptCase{"SecondLevelSet", 3, false}),
+                         ::testing::Values(GoalSetCase{"FirstLevelSet", 2}, GoalSetCase{"SecondLevelSet", 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(oyunKontrolSetup, ResetsTheLevelStateForTheNextLevelInPlace) {
