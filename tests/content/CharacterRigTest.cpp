@@ -124,6 +124,19 @@ TEST_P(PlayableCharacter, StandsStillAtRestAndSwingsItsLimbsWhenRunning) {
     s.ExpectQuietLog();
 }
 
+// On a desktop the pointer works the touch controls, the HUD and the menus: switching windows
+// must not lock and hide it.
+TEST_P(PlayableCharacter, LeavesTheCursorFreeWhenTheWindowGainsOrLosesFocus) {
+    ASSERT_TRUE(s.Ready());
+    s.world.SetService<InputState>(&s.input);
+    s.Steps(2);
+    for (bool focused : {false, true}) {
+        s.world.SendApplicationFocus(focused);
+        EXPECT_EQ(s.input.cursorLockState(), CursorLockMode::None) << (focused ? "gained" : "lost");
+    }
+    s.world.SetService<InputState>(nullptr);
+}
+
 TEST_P(PlayableCharacter, JumpsFallsAndLandsThroughTheAirStates) {
     ASSERT_TRUE(s.Ready());
     s.Steps(40);  // past the jump timeout

@@ -515,7 +515,9 @@ def playable(key, title, model):
         {"type": "Animator", "controller": f"animators/{key}.json", "applyRootMotion": False},
         {"type": "CharacterCapsule", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
          "center": [0, CAPSULE_HEIGHT / 2, 0], "slopeLimit": 45, "stepOffset": 0.3},
-        {"type": "GroundworkInputs"},
+        # The cursor stays free when the window gains or loses focus: the touch controls, the HUD
+        # and the menus are worked with the pointer, and the look button locks it only while held.
+        {"type": "GroundworkInputs", "cursorLocked": False},
         {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS, **GROUND_CHECK,
          "GimbalCameraTarget": "#root/PlayerCameraRoot", **CAMERA_TUNING},
         {"type": "oyunKontrol"},
