@@ -327,29 +327,21 @@ bool InputState::AxisHeld(const Axis& a, bool before) const {
     return false;
 }
 
-bool InputState::AxisPressed(const Axis& a) const {
-    for (const auto* list : {&a.negative, &a.positive})
-        for (int i : *list)
-            if (i >= 0 && keys_[size_t(i)].pressed) return true;
-    return false;
-}
-
 bool InputState::GetButton(std::string_view name) const {
     const Axis* a = FindAxis(name);
     return a && AxisHeld(*a, false);
 }
 
-// A press and release within one frame reads as both down and up in that frame.
+// A key takes one edge a frame, so a button is down (up) this frame when it was not held (held)
+// at the start of the frame and is held (not held) now.
 bool InputState::GetButtonDown(std::string_view name) const {
     const Axis* a = FindAxis(name);
-    return a && !AxisHeld(*a, true) && (AxisHeld(*a, false) || AxisPressed(*a));
+    return a && !AxisHeld(*a, true) && AxisHeld(*a, false);
 }
 
 bool InputState::GetButtonUp(std::string_view name) const {
     const Axis* a = FindAxis(name);
-    if (!a) return false;
-    bool now = AxisHeld(*a, false);
-    return AxisHeld(*a, true) ? !now : (AxisPressed(*a) && !now);
+    return a && AxisHeld(*a, true) && !AxisHeld(*a, false);
 }
 
 bool InputState::GetMouseButton(int button) const {

@@ -167,7 +167,6 @@ private:
     float KeysValue(const Axis& a) const;
     float AnalogValue(const Axis& a) const;
     bool AxisHeld(const Axis& a, bool before) const;
-    bool AxisPressed(const Axis& a) const;
     bool Reported(const Touch& t) const;
     // Whether w must wait, given the first `before` waiting events (those that arrived before it).
     bool MustWait(const Waiting& w, size_t before) const;
