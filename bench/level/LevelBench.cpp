@@ -18,11 +18,11 @@
 #include <unistd.h>
 
 #include "bench/AllocationCounter.h"
-#include "engine/app/Runner.h"
+#include "app/Runner.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/character/oyunKontrol.h"
-#include "game/flow/GameCompMenu.h"
+#include "game/common/GameCompMenu.h"
 
 namespace fs = std::filesystem;
 

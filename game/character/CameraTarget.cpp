@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 
 namespace kw {
 namespace {

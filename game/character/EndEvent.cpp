@@ -3,7 +3,7 @@
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/character/oyunKontrol.h"
-#include "game/flow/GameCompMenu.h"
+#include "game/common/GameCompMenu.h"
 
 namespace kw {
 

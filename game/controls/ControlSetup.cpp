@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "platform/SettingsStore.h"
 
 namespace kw {

@@ -1,23 +1,34 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Reflect.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/Level.h"
+#include "game/common/GameManager.h"
+#include "game/common/Level.h"
 #include "game/flow/Level0.h"
-#include "game/flow/LevelCompUI.h"
+#include "game/common/LevelCompUI.h"
 #include "game/flow/LevelLoadScene.h"
 #include "game/flow/LevelLoader.h"
-#include "game/flow/MiniMapObj.h"
+#include "game/common/MiniMapObj.h"
 #include "game/flow/DigerKodlar.h"
-#include "game/flow/GameCompMenu.h"
-#include "game/flow/GameUI.h"
+#include "game/common/GameCompMenu.h"
+#include "game/common/GameUI.h"
 #include "game/flow/MenuCharControl.h"
 #include "game/flow/MenuManager.h"
 #include "game/flow/PausePanel.h"
 #include "game/flow/ScreenFader.h"
 #include "game/flow/SettingsMenu.h"
+#include "game/hazards/Door.h"
 
 namespace kw {
+
+// The level descriptor is a shared record, but its fields name the hazards' exit door, so they are
+// registered here, above both.
+void Level::Reflect(TypeBuilder<Level>& t) {
+    t.Field("spawnPoint", &Level::spawnPoint)
+        .Field("door", &Level::door)
+        .Field("heartCount", &Level::heartCount)
+        .Field("keyCount", &Level::keyCount)
+        .Field("endAngle", &Level::endAngle);
+}
 
 // Component types of the game flow (level manager, loader, menus, registries).
 void RegisterFlowTypes() {

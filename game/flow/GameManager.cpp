@@ -1,4 +1,4 @@
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 
 #include <string>
 
@@ -8,9 +8,9 @@
 #include "game/character/CameraManager.h"
 #include "game/character/CameraTarget.h"
 #include "game/controls/ControlSetup.h"
-#include "game/flow/GameUI.h"
-#include "game/flow/MiniMapObj.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/GameUI.h"
+#include "game/common/MiniMapObj.h"
+#include "game/common/SavedKeys.h"
 #include "platform/SettingsStore.h"
 
 namespace kw {

@@ -1,4 +1,4 @@
-#include "game/flow/GameUI.h"
+#include "game/common/GameUI.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "game/controls/ControlSetup.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
 #include "game/flow/FlowServices.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 #include "game/flow/PausePanel.h"
 #include "game/flow/SoundLevels.h"
 

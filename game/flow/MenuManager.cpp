@@ -10,7 +10,7 @@
 #include "engine/ui/Navigation.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/FlowServices.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShineEffect.h"

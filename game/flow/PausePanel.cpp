@@ -1,7 +1,7 @@
 #include "game/flow/PausePanel.h"
 
 #include "engine/core/World.h"
-#include "game/flow/GameUI.h"
+#include "game/common/GameUI.h"
 
 namespace kw {
 

@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "game/flow/FlowServices.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "game/flow/SoundLevels.h"
 #include "platform/SettingsStore.h"
 

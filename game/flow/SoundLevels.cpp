@@ -3,7 +3,7 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/World.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "platform/SettingsStore.h"
 
 namespace kw::SoundLevels {

@@ -1,7 +1,7 @@
 #include "game/hazards/Door.h"
 
 #include "engine/core/World.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 #include "game/hazards/SceneReference.h"
 
 namespace kw {

@@ -2,7 +2,7 @@
 
 #include "engine/core/Routine.h"
 #include "game/character/CameraTarget.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 
 namespace kw {
 

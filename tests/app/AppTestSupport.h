@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Runner.h"
+#include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"

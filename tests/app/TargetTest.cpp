@@ -1,4 +1,4 @@
-#include "engine/app/Target.h"
+#include "app/Target.h"
 
 #include <gtest/gtest.h>
 

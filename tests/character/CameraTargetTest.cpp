@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "game/character/CameraTarget.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/Level.h"
+#include "game/common/GameManager.h"
+#include "game/common/Level.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
 namespace kw {

@@ -6,7 +6,7 @@
 
 #include "engine/physics/Rigidbody.h"
 #include "game/character/EndEvent.h"
-#include "game/flow/GameCompMenu.h"
+#include "game/common/GameCompMenu.h"
 #include "tests/character/oyunKontrolTestSupport.h"
 
 namespace kw {

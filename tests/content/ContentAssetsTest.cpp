@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/AnimatorController.h"
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
 #include "engine/scene/Builder.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"

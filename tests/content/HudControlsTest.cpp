@@ -11,7 +11,7 @@
 
 #include <set>
 
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 #include "engine/scene/Builder.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/SceneManager.h"

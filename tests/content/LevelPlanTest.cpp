@@ -10,11 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
 #include "game/GameTypes.h"
-#include "game/flow/Level.h"
+#include "game/common/Level.h"
 #include "game/hazards/Door.h"
 #include "tests/content/LevelPlans.h"
 #include "tests/physics/PhysicsTestSupport.h"

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/animation/AnimationSystem.h"
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
 #include "engine/ui/Camera.h"
@@ -22,8 +22,8 @@
 #include "game/character/GroundworkInputs.h"
 #include "game/character/ThirdPersonController.h"
 #include "game/character/oyunKontrol.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/Level.h"
+#include "game/common/GameManager.h"
+#include "game/common/Level.h"
 #include "game/hazards/Door.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"

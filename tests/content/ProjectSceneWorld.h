@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"

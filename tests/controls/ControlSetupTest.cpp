@@ -4,7 +4,7 @@
 
 #include "engine/ui/Graphic.h"
 #include "game/controls/UIButton.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/core/FrameHelper.h"
 

@@ -8,12 +8,12 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/character/oyunKontrol.h"
-#include "game/flow/GameManager.h"
-#include "game/flow/GameUI.h"
-#include "game/flow/Level.h"
-#include "game/flow/LevelCompUI.h"
+#include "game/common/GameManager.h"
+#include "game/common/GameUI.h"
+#include "game/common/Level.h"
+#include "game/common/LevelCompUI.h"
 #include "game/flow/LevelLoader.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "tests/flow/MenusTestSupport.h"
 
 namespace kw::flowtest {

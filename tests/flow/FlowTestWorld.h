@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/app/EngineModules.h"
+#include "engine/app/EngineTypes.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"

@@ -1,6 +1,6 @@
 // The game-complete panel: its glide to the origin on the real clock once open, and the store
 // pages of the two cross-promoted apps.
-#include "game/flow/GameCompMenu.h"
+#include "game/common/GameCompMenu.h"
 
 #include <string>
 #include <vector>

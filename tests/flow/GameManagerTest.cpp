@@ -1,7 +1,7 @@
 // The level manager: which level and character a scene starts with, the timed start sequence behind
 // the loading screen, the multi-touch switch per scene kind, a scene with a preset character, and
 // the next level in place.
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 
 #include <optional>
 #include <vector>
@@ -9,9 +9,9 @@
 #include "game/character/CameraManager.h"
 #include "game/character/CameraTarget.h"
 #include "game/controls/ControlSetup.h"
-#include "game/flow/GameUI.h"
-#include "game/flow/MiniMapObj.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/GameUI.h"
+#include "game/common/MiniMapObj.h"
+#include "game/common/SavedKeys.h"
 #include "tests/flow/FlowTestWorld.h"
 
 namespace kw::flowtest {

@@ -2,7 +2,7 @@
 // the mixer levels that each state of the two sound switches gives, the pause panel's walls that
 // resume the game on the way out, the settings page slide, the look-sensitivity page, and the
 // main-menu and restart buttons with their interstitial advert.
-#include "game/flow/GameUI.h"
+#include "game/common/GameUI.h"
 
 #include <optional>
 
@@ -12,10 +12,10 @@
 #include "engine/ui/Slider.h"
 #include "game/controls/ControlSetup.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/PausePanel.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "game/flow/SoundLevels.h"
 #include "tests/flow/MenusTestSupport.h"
 

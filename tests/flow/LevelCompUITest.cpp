@@ -1,6 +1,6 @@
 // The end-of-level menu animator: fades in and grows on the real clock, closes when `open` clears,
 // and keeps what it reached for the next opening.
-#include "game/flow/LevelCompUI.h"
+#include "game/common/LevelCompUI.h"
 
 #include "tests/flow/FlowTestWorld.h"
 

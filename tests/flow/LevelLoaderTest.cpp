@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "game/character/CameraTarget.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 #include "game/flow/LevelLoadScene.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "tests/flow/FlowTestWorld.h"
 
 namespace kw::flowtest {

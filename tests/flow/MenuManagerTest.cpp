@@ -12,7 +12,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/LevelLoader.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/SavedKeys.h"
 #include "platform/ShineEffect.h"
 #include "platform/UrlOpener.h"
 #include "tests/flow/MenusTestSupport.h"

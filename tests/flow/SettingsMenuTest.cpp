@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "game/flow/GameManager.h"
-#include "game/flow/GameUI.h"
-#include "game/flow/SavedKeys.h"
+#include "game/common/GameManager.h"
+#include "game/common/GameUI.h"
+#include "game/common/SavedKeys.h"
 #include "game/flow/SoundLevels.h"
 #include "tests/flow/MenusTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSystem.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 #include "game/hazards/Door.h"
 #include "tests/core/FrameHelper.h"
 

@@ -1,7 +1,7 @@
 // The minimap follows the active character's camera target, also when the character is created
 // after the minimap started.
 #include "game/character/CameraTarget.h"
-#include "game/flow/GameManager.h"
+#include "game/common/GameManager.h"
 #include "game/presentation/MiniMapTarget.h"
 #include "tests/flow/FlowTestWorld.h"
 

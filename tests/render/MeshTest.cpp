@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/app/EngineModules.h"
+#include "engine/app/EngineTypes.h"
 #include "engine/core/Mesh.h"
 #include "engine/core/World.h"
 #include "engine/render/MeshRenderer.h"

@@ -2,7 +2,7 @@
 // scene's objects are is read from the same file, loaded here, and the screenshot is sampled there.
 #include <gtest/gtest.h>
 
-#include "engine/app/EngineModules.h"
+#include "engine/app/EngineTypes.h"
 #include "engine/core/World.h"
 #include "engine/render/Lighting.h"
 #include "engine/scene/Content.h"

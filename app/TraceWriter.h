@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/app/Target.h"
+#include "app/Target.h"
 
 namespace kw {
 

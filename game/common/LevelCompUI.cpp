@@ -1,4 +1,4 @@
-#include "game/flow/LevelCompUI.h"
+#include "game/common/LevelCompUI.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/World.h"

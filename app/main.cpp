@@ -1,5 +1,5 @@
 // The keyway program: the runtime's command with the game's component types registered.
-#include "engine/app/Runner.h"
+#include "app/Runner.h"
 #include "game/GameTypes.h"
 
 int main(int argc, char** argv) {

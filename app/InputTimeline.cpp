@@ -1,5 +1,5 @@
 #include "engine/core/Files.h"
-#include "engine/app/InputTimeline.h"
+#include "app/InputTimeline.h"
 
 #include <algorithm>
 #include <cmath>

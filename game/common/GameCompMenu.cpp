@@ -1,4 +1,4 @@
-#include "game/flow/GameCompMenu.h"
+#include "game/common/GameCompMenu.h"
 
 #include "engine/core/World.h"
 #include "platform/UrlOpener.h"

@@ -21,7 +21,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/app/InputTimeline.h"
+#include "app/InputTimeline.h"
 #include "tests/render/RenderTestSupport.h"
 
 namespace kw {

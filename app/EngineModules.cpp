@@ -1,4 +1,4 @@
-#include "engine/app/EngineModules.h"
+#include "app/EngineModules.h"
 
 #include <filesystem>
 
@@ -6,22 +6,10 @@
 #include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
-#include "engine/physics/Joints.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/RenderTypes.h"
 #include "engine/scene/Content.h"
-#include "engine/ui/UiTypes.h"
 
 namespace kw {
-
-void RegisterEngineTypes() {
-    RegisterPhysicsTypes();
-    RegisterJointTypes();
-    RegisterAnimationTypes();
-    RegisterAudioTypes();
-    RegisterUiTypes();
-    RegisterRenderTypes();
-}
 
 namespace {
 constexpr const char* kMixerFile = "audio/main.mixer.json";

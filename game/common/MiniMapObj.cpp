@@ -1,4 +1,4 @@
-#include "game/flow/MiniMapObj.h"
+#include "game/common/MiniMapObj.h"
 
 namespace kw {
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/animation/AnimationSystem.h"
+#include "engine/app/EngineTypes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -20,9 +21,6 @@ namespace kw {
 class Content;
 class FrameLoop;
 class World;
-
-// Registers the component types of every engine module, so scene files can name them.
-void RegisterEngineTypes();
 
 class EngineModules {
 public:

@@ -1,4 +1,4 @@
-#include "engine/app/TraceWriter.h"
+#include "app/TraceWriter.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/app/Runner.h"
+#include "app/Runner.h"
 
 #include <SDL.h>
 
@@ -9,12 +9,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "engine/app/CommandLine.h"
-#include "engine/app/EngineModules.h"
+#include "app/CommandLine.h"
+#include "app/EngineModules.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/app/FrameLoop.h"
-#include "engine/app/InputTimeline.h"
-#include "engine/app/TraceWriter.h"
+#include "app/InputTimeline.h"
+#include "app/TraceWriter.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"

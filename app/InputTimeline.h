@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/Target.h"
+#include "app/Target.h"
 #include "engine/core/Value.h"
 #include "engine/input/InputState.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Reflect.h"
-#include "game/flow/Level.h"
+#include "game/common/Level.h"
 #include "platform/VirtualCamera.h"
 
 namespace kw {
