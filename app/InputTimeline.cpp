@@ -89,6 +89,7 @@ public:
     EventParser(const Json& json, Event& event, std::vector<std::string>& errors)
         : json_(json), event_(event), errors_(errors) {}
 
+    // True when the event was read without a problem.
     bool Read() {
         const size_t before = errors_.size();
         if (!json_.is_object()) {
