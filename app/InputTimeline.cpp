@@ -23,19 +23,6 @@ bool ReachedTime(double now, double moment) {
 
 namespace {
 
-constexpr const char* kActions[] = {"key", "axis", "touch", "call", "set", "place", "quit"};
-
-// The keys each action takes besides its own.
-std::vector<std::string_view> ExtraKeys(std::string_view action) {
-    if (action == "key") return {"down"};
-    if (action == "axis") return {"value"};
-    if (action == "touch") return {"phase", "pos"};
-    if (action == "call") return {"method", "arg"};
-    if (action == "set") return {"value"};
-    if (action == "place") return {"to"};
-    return {};
-}
-
 std::optional<float> FiniteNumber(const Json& j) {
     if (!j.is_number()) return std::nullopt;
     double d = j.get<double>();
@@ -95,6 +82,223 @@ private:
 
 }  // namespace
 
+// Reads one event object, reporting every problem against the event and, where there is one, its
+// key: first which action it does, then its keys, its moment and the action's own keys.
+class InputTimeline::EventParser {
+public:
+    EventParser(const Json& json, Event& event, std::vector<std::string>& errors)
+        : json_(json), event_(event), errors_(errors) {}
+
+    // True when the event was read without a problem.
+    bool Read() {
+        const size_t before = errors_.size();
+        if (!json_.is_object()) {
+            Fail("", "expected an event object, got " + DescribeJsonType(json_));
+            return false;
+        }
+        const ActionSyntax* action = ReadAction();
+        if (!action) return false;
+        CheckKeys(*action);
+        ReadMoment();
+        event_.action = action->action;
+        (this->*action->read)();
+        return errors_.size() == before;
+    }
+
+private:
+    // An action: the key that names it, the other keys it takes and how they are read.
+    struct ActionSyntax {
+        const char* name;
+        Action action;
+        std::vector<std::string_view> keys;
+        void (EventParser::*read)();
+    };
+    static const ActionSyntax kActions[];
+
+    void Fail(const std::string& key, const std::string& message) {
+        errors_.push_back(event_.where + (key.empty() ? "" : ": key '" + key + "'") + ": " + message);
+    }
+
+    // The one action key of the event; nullptr when it has none or several.
+    const ActionSyntax* ReadAction();
+
+    void CheckKeys(const ActionSyntax& action) {
+        for (auto it = json_.begin(); it != json_.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "at" || key == "frame" || key == action.name ||
+                std::find(action.keys.begin(), action.keys.end(), key) != action.keys.end())
+                continue;
+            Fail(key, std::string("unknown key for a '") + action.name + "' event");
+        }
+    }
+
+    // "at" seconds or "frame" N, exactly one of them.
+    void ReadMoment() {
+        const bool hasAt = json_.contains("at"), hasFrame = json_.contains("frame");
+        if (hasAt == hasFrame) {
+            Fail("", hasAt ? "has both \"at\" and \"frame\"; give one" : "needs \"at\" (seconds) or \"frame\"");
+        } else if (hasAt) {
+            const Json& at = json_["at"];
+            auto seconds = at.is_number() ? std::optional<double>(at.get<double>()) : std::nullopt;
+            if (!seconds || !std::isfinite(*seconds) || *seconds < 0)
+                Fail("at", "expected seconds from the start, a number >= 0, got " +
+                               (at.is_number() ? at.dump() : DescribeJsonType(at)));
+            else
+                event_.at = *seconds;
+        } else {
+            const Json& frame = json_["frame"];
+            if (!frame.is_number_integer() || frame.get<int64_t>() < 1)
+                Fail("frame", "expected a frame number >= 1 (frames count from 1), got " +
+                                  (frame.is_number() ? frame.dump() : DescribeJsonType(frame)));
+            else
+                event_.frame = frame.get<int64_t>(), event_.byFrame = true;
+        }
+    }
+
+    std::optional<std::string> RequireString(const char* key) {
+        if (!json_.contains(key)) {
+            Fail("", std::string("needs \"") + key + "\"");
+            return std::nullopt;
+        }
+        if (!json_[key].is_string() || json_[key].get<std::string>().empty()) {
+            Fail(key, "expected a non-empty string, got " + DescribeJsonType(json_[key]));
+            return std::nullopt;
+        }
+        return json_[key].get<std::string>();
+    }
+
+    std::optional<Target> ReadTarget(const char* key, Target::Syntax syntax) {
+        auto text = RequireString(key);
+        if (!text) return std::nullopt;
+        std::string why;
+        auto target = Target::Parse(*text, syntax, why);
+        if (!target) Fail(key, "'" + *text + "': " + why);
+        return target;
+    }
+
+    void ReadKey() {
+        if (auto name = RequireString("key")) event_.name = *name;
+        if (!json_.contains("down"))
+            Fail("", "needs \"down\": true or false");
+        else if (!json_["down"].is_boolean())
+            Fail("down", "expected true or false, got " + DescribeJsonType(json_["down"]));
+        else
+            event_.down = json_["down"].get<bool>();
+    }
+
+    void ReadAxis() {
+        if (auto name = RequireString("axis")) event_.name = *name;
+        if (!json_.contains("value"))
+            Fail("", "needs \"value\"");
+        else if (auto value = FiniteNumber(json_["value"]))
+            event_.value = *value;
+        else
+            Fail("value", "expected a number, got " + DescribeJsonType(json_["value"]));
+    }
+
+    void ReadTouch() {
+        const Json& id = json_["touch"];
+        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() > INT32_MAX)
+            Fail("touch", "expected a finger id, an integer >= 0, got " + DescribeJsonType(id));
+        else
+            event_.touch = id.get<int>();
+        if (auto phase = RequireString("phase")) {
+            if (*phase == "began")
+                event_.phase = TouchPhase::Began;
+            else if (*phase == "moved")
+                event_.phase = TouchPhase::Moved;
+            else if (*phase == "ended")
+                event_.phase = TouchPhase::Ended;
+            else
+                Fail("phase", "'" + *phase + "' is not one of began, moved, ended");
+        }
+        if (json_.contains("pos")) {
+            const Json& pos = json_["pos"];
+            auto x = pos.is_array() && pos.size() == 2 ? FiniteNumber(pos[0]) : std::nullopt;
+            auto y = pos.is_array() && pos.size() == 2 ? FiniteNumber(pos[1]) : std::nullopt;
+            if (x && y)
+                event_.pos = vec2(*x, *y);
+            else
+                Fail("pos", "expected screen pixels [x, y]");
+        } else if (event_.phase != TouchPhase::Ended) {
+            Fail("", "needs \"pos\": [x, y]");
+        }
+    }
+
+    void ReadCall() {
+        event_.target = ReadTarget("call", Target::Syntax::Target);
+        if (auto method = RequireString("method")) event_.name = *method;
+        if (json_.contains("arg")) {
+            event_.arg = json_["arg"];
+            event_.hasArg = true;
+        }
+    }
+
+    void ReadSet() {
+        event_.target = ReadTarget("set", Target::Syntax::Field);
+        if (!json_.contains("value")) {
+            Fail("", "needs \"value\"");
+        } else {
+            event_.arg = json_["value"];
+            event_.hasArg = true;
+        }
+    }
+
+    // Onto a target, or onto a world position [x, y, z].
+    void ReadPlace() {
+        event_.target = ReadTarget("place", Target::Syntax::Target);
+        if (!json_.contains("to")) {
+            Fail("", "needs \"to\": a target or [x, y, z]");
+        } else if (json_["to"].is_array()) {
+            const Json& point = json_["to"];
+            bool ok = point.size() == 3;
+            for (size_t i = 0; ok && i < 3; ++i) {
+                auto coordinate = FiniteNumber(point[i]);
+                if (coordinate)
+                    event_.point[int(i)] = *coordinate;
+                else
+                    ok = false;
+            }
+            if (!ok) Fail("to", "expected a target or a world position [x, y, z]");
+        } else {
+            event_.to = ReadTarget("to", Target::Syntax::Target);
+        }
+    }
+
+    void ReadQuit() {
+        if (!json_["quit"].is_boolean() || !json_["quit"].get<bool>()) Fail("quit", "expected true");
+    }
+
+    const Json& json_;
+    Event& event_;
+    std::vector<std::string>& errors_;
+};
+
+const InputTimeline::EventParser::ActionSyntax InputTimeline::EventParser::kActions[] = {
+    {"key", Action::Key, {"down"}, &EventParser::ReadKey},
+    {"axis", Action::Axis, {"value"}, &EventParser::ReadAxis},
+    {"touch", Action::Touch, {"phase", "pos"}, &EventParser::ReadTouch},
+    {"call", Action::Call, {"method", "arg"}, &EventParser::ReadCall},
+    {"set", Action::Set, {"value"}, &EventParser::ReadSet},
+    {"place", Action::Place, {"to"}, &EventParser::ReadPlace},
+    {"quit", Action::Quit, {}, &EventParser::ReadQuit},
+};
+
+const InputTimeline::EventParser::ActionSyntax* InputTimeline::EventParser::ReadAction() {
+    const ActionSyntax* found = nullptr;
+    for (const ActionSyntax& action : kActions) {
+        if (!json_.contains(action.name)) continue;
+        if (found) {
+            Fail("", std::string("has two actions, '") + found->name + "' and '" + action.name +
+                         "'; an event does one thing");
+            return nullptr;
+        }
+        found = &action;
+    }
+    if (!found) Fail("", "has no action (key, axis, touch, call, set, place or quit)");
+    return found;
+}
+
 bool InputTimeline::Load(const std::filesystem::path& file, std::vector<std::string>& errors) {
     std::string name = file.string();
     std::string error;
@@ -121,7 +325,7 @@ bool InputTimeline::Read(const Json& json, const std::string& name, std::vector<
     for (size_t i = 0; i < list.size(); ++i) {
         Event ev;
         ev.where = name + ": events[" + std::to_string(i) + "]";
-        if (ReadEvent(list[i], ev, errors)) events_.push_back(std::move(ev));
+        if (EventParser(list[i], ev, errors).Read()) events_.push_back(std::move(ev));
     }
     if (errors.size() != before) {
         events_.clear();
@@ -131,166 +335,6 @@ bool InputTimeline::Read(const Json& json, const std::string& name, std::vector<
     for (uint32_t i = 0; i < events_.size(); ++i) pending_.push_back(i);
     RefreshNext();
     return true;
-}
-
-bool InputTimeline::ReadEvent(const Json& e, Event& ev, std::vector<std::string>& errors) {
-    size_t before = errors.size();
-    auto fail = [&](const std::string& key, const std::string& message) {
-        errors.push_back(ev.where + (key.empty() ? "" : ": key '" + key + "'") + ": " + message);
-    };
-    if (!e.is_object()) {
-        fail("", "expected an event object, got " + DescribeJsonType(e));
-        return false;
-    }
-
-    std::string action;
-    for (const char* a : kActions)
-        if (e.contains(a)) {
-            if (!action.empty()) {
-                fail("", "has two actions, '" + action + "' and '" + a + "'; an event does one thing");
-                return false;
-            }
-            action = a;
-        }
-    if (action.empty()) {
-        fail("", "has no action (key, axis, touch, call, set, place or quit)");
-        return false;
-    }
-    std::vector<std::string_view> extra = ExtraKeys(action);
-    for (auto it = e.begin(); it != e.end(); ++it) {
-        const std::string& k = it.key();
-        if (k == "at" || k == "frame" || k == action || std::find(extra.begin(), extra.end(), k) != extra.end())
-            continue;
-        fail(k, "unknown key for a '" + action + "' event");
-    }
-
-    // when
-    bool hasAt = e.contains("at"), hasFrame = e.contains("frame");
-    if (hasAt == hasFrame) {
-        fail("", hasAt ? "has both \"at\" and \"frame\"; give one" : "needs \"at\" (seconds) or \"frame\"");
-    } else if (hasAt) {
-        auto at = e["at"].is_number() ? std::optional<double>(e["at"].get<double>()) : std::nullopt;
-        if (!at || !std::isfinite(*at) || *at < 0)
-            fail("at", "expected seconds from the start, a number >= 0, got " +
-                           (e["at"].is_number() ? e["at"].dump() : DescribeJsonType(e["at"])));
-        else
-            ev.at = *at;
-    } else {
-        const Json& f = e["frame"];
-        if (!f.is_number_integer() || f.get<int64_t>() < 1)
-            fail("frame", "expected a frame number >= 1 (frames count from 1), got " +
-                              (f.is_number() ? f.dump() : DescribeJsonType(f)));
-        else
-            ev.frame = f.get<int64_t>(), ev.byFrame = true;
-    }
-
-    auto requireString = [&](const char* key) -> std::optional<std::string> {
-        if (!e.contains(key)) {
-            fail("", std::string("needs \"") + key + "\"");
-            return std::nullopt;
-        }
-        if (!e[key].is_string() || e[key].get<std::string>().empty()) {
-            fail(key, "expected a non-empty string, got " + DescribeJsonType(e[key]));
-            return std::nullopt;
-        }
-        return e[key].get<std::string>();
-    };
-    auto readTarget = [&](const char* key, Target::Syntax syntax) -> std::optional<Target> {
-        auto text = requireString(key);
-        if (!text) return std::nullopt;
-        std::string why;
-        auto t = Target::Parse(*text, syntax, why);
-        if (!t) fail(key, "'" + *text + "': " + why);
-        return t;
-    };
-
-    if (action == "key") {
-        ev.action = Action::Key;
-        if (auto name = requireString("key")) ev.name = *name;
-        if (!e.contains("down"))
-            fail("", "needs \"down\": true or false");
-        else if (!e["down"].is_boolean())
-            fail("down", "expected true or false, got " + DescribeJsonType(e["down"]));
-        else
-            ev.down = e["down"].get<bool>();
-    } else if (action == "axis") {
-        ev.action = Action::Axis;
-        if (auto name = requireString("axis")) ev.name = *name;
-        if (!e.contains("value"))
-            fail("", "needs \"value\"");
-        else if (auto v = FiniteNumber(e["value"]))
-            ev.value = *v;
-        else
-            fail("value", "expected a number, got " + DescribeJsonType(e["value"]));
-    } else if (action == "touch") {
-        ev.action = Action::Touch;
-        const Json& id = e["touch"];
-        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() > INT32_MAX)
-            fail("touch", "expected a finger id, an integer >= 0, got " + DescribeJsonType(id));
-        else
-            ev.touch = id.get<int>();
-        if (auto phase = requireString("phase")) {
-            if (*phase == "began")
-                ev.phase = TouchPhase::Began;
-            else if (*phase == "moved")
-                ev.phase = TouchPhase::Moved;
-            else if (*phase == "ended")
-                ev.phase = TouchPhase::Ended;
-            else
-                fail("phase", "'" + *phase + "' is not one of began, moved, ended");
-        }
-        if (e.contains("pos")) {
-            const Json& p = e["pos"];
-            auto x = p.is_array() && p.size() == 2 ? FiniteNumber(p[0]) : std::nullopt;
-            auto y = p.is_array() && p.size() == 2 ? FiniteNumber(p[1]) : std::nullopt;
-            if (x && y)
-                ev.pos = vec2(*x, *y);
-            else
-                fail("pos", "expected screen pixels [x, y]");
-        } else if (ev.phase != TouchPhase::Ended) {
-            fail("", "needs \"pos\": [x, y]");
-        }
-    } else if (action == "call") {
-        ev.action = Action::Call;
-        ev.target = readTarget("call", Target::Syntax::Target);
-        if (auto method = requireString("method")) ev.name = *method;
-        if (e.contains("arg")) {
-            ev.arg = e["arg"];
-            ev.hasArg = true;
-        }
-    } else if (action == "set") {
-        ev.action = Action::Set;
-        ev.target = readTarget("set", Target::Syntax::Field);
-        if (!e.contains("value")) {
-            fail("", "needs \"value\"");
-        } else {
-            ev.arg = e["value"];
-            ev.hasArg = true;
-        }
-    } else if (action == "place") {
-        ev.action = Action::Place;
-        ev.target = readTarget("place", Target::Syntax::Target);
-        if (!e.contains("to")) {
-            fail("", "needs \"to\": a target or [x, y, z]");
-        } else if (e["to"].is_array()) {
-            const Json& p = e["to"];
-            bool ok = p.size() == 3;
-            for (size_t i = 0; ok && i < 3; ++i) {
-                auto c = FiniteNumber(p[i]);
-                if (c)
-                    ev.point[int(i)] = *c;
-                else
-                    ok = false;
-            }
-            if (!ok) fail("to", "expected a target or a world position [x, y, z]");
-        } else {
-            ev.to = readTarget("to", Target::Syntax::Target);
-        }
-    } else {
-        ev.action = Action::Quit;
-        if (!e["quit"].is_boolean() || !e["quit"].get<bool>()) fail("quit", "expected true");
-    }
-    return errors.size() == before;
 }
 
 void InputTimeline::RefreshNext() {

@@ -63,7 +63,7 @@ private:
         vec3 point{0, 0, 0};
     };
 
-    bool ReadEvent(const Json& e, Event& ev, std::vector<std::string>& errors);
+    class EventParser;  // reads one event
     void RunEvent(const Event& ev, World& world, InputState& input, FrameLoop& loop);
     void RefreshNext();
 

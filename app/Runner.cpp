@@ -125,37 +125,100 @@ private:
     uint64_t last_ = 0;
 };
 
-// Plays the start scene: headless with a fixed frame time when window is null, otherwise in the
-// window with real frame times, platform input, sound and the renderer.
-int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window,
-            const FrameCallback& afterFrame) {
-    TraceWriter trace;
+// The trace items of the run; false (logged) when one cannot be read.
+bool AddTraces(const RunOptions& o, TraceWriter& trace) {
     trace.SetEvery(o.traceEvery);
     for (const std::string& item : o.traces) {
         std::string why;
         if (!trace.Add(item, why)) {
             LogError("--trace '" + item + "': " + why);
-            return 1;
+            return false;
         }
     }
+    return true;
+}
+
+// The run's input timeline, when it has one; false (logged) when it cannot be read.
+bool LoadTimeline(const RunOptions& o, InputTimeline& timeline) {
+    if (!o.input) return true;
+    std::vector<std::string> errors;
+    if (timeline.Load(*o.input, errors)) return true;
+    for (const std::string& e : errors) LogError(e);
+    return false;
+}
+
+// Where traces go: the --trace-out file, opened (emptied) here, or standard output.
+std::ostream* OpenTraceOut(const RunOptions& o, std::ofstream& file, std::ostream& standardOut) {
+    if (!o.traceOut) return &standardOut;
+    file.open(*o.traceOut, std::ios::binary | std::ios::trunc);
+    if (file) return &file;
+    LogError("--trace-out: cannot write '" + o.traceOut->string() + "'");
+    return nullptr;
+}
+
+// Loads the start scene: --scene by path (with its build index when the build lists it), or
+// --scene-index. False (logged) when it cannot be loaded.
+bool LoadStartScene(const RunOptions& o, SceneManager& scenes) {
+    ContentErrors errors;
+    if (!scenes.UseBuild(o.build, errors)) {
+        LogAll(errors);
+        return false;
+    }
+    bool loaded = false;
+    if (o.scenePath) {
+        const auto& paths = scenes.scenePaths();
+        auto it = std::find(paths.begin(), paths.end(), *o.scenePath);
+        loaded = scenes.LoadScenePath(*o.scenePath, it == paths.end() ? -1 : int(it - paths.begin()), &errors);
+    } else {
+        loaded = scenes.LoadScene(o.sceneIndex.value_or(0), &errors);
+    }
+    if (!loaded) LogError("the start scene could not be loaded");  // the scene manager has logged why
+    return loaded;
+}
+
+// Runs frames until --frames or --seconds is reached, the game quits or traces cannot be written;
+// windowed runs without --dt measure real frame times.
+void PlayFrames(const RunOptions& o, World& world, FrameLoop& loop, bool windowed, TraceWriter& trace,
+                std::ostream& out, const FrameCallback& afterFrame) {
+    FrameClock clock;
+    for (int64_t frame = 0;; ++frame) {
+        if (o.frames && frame >= *o.frames) break;
+        if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
+        const bool measured = windowed && !o.dt;
+        loop.RunFrame(measured ? clock.Next(world.time().targetFrameRate())
+                               : float(o.dt.value_or(RunOptions::kHeadlessDt)));
+        trace.WriteFrame(world, out);
+        if (afterFrame) afterFrame(world);
+        if (loop.quitRequested() || !out) break;  // nobody reads traces that cannot be written
+    }
+}
+
+// The exit status of a run that played: 1 when its traces or its screenshot could not be written.
+int EndStatus(const RunOptions& o, const World& world, std::ostream& out, const WindowedFrame* windowed) {
+    out.flush();
+    if (!out) {
+        LogError(o.traceOut ? "--trace-out: writing '" + o.traceOut->string() + "' failed" : "writing traces failed");
+        return 1;
+    }
+    if (windowed && windowed->shotFailed) return 1;
+    if (windowed && o.screenshot && !windowed->shotTaken) {
+        LogError("--screenshot: the run ended at " + SecondsText(world.time().unscaledTime()) + " s, before --at " +
+                 SecondsText(o.screenshotAt.value_or(0.0)) + " s; '" + o.screenshot->string() + "' was not written");
+        return 1;
+    }
+    return 0;
+}
+
+// Plays the start scene: headless with a fixed frame time when window is null, otherwise in the
+// window with real frame times, platform input, sound and the renderer.
+int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window,
+            const FrameCallback& afterFrame) {
+    TraceWriter trace;
     InputTimeline timeline;
-    if (o.input) {
-        std::vector<std::string> errors;
-        if (!timeline.Load(*o.input, errors)) {
-            for (const std::string& e : errors) LogError(e);
-            return 1;
-        }
-    }
     std::ofstream file;
-    std::ostream* out = &standardOut;
-    if (o.traceOut) {
-        file.open(*o.traceOut, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            LogError("--trace-out: cannot write '" + o.traceOut->string() + "'");
-            return 1;
-        }
-        out = &file;
-    }
+    if (!AddTraces(o, trace) || !LoadTimeline(o, timeline)) return 1;
+    std::ostream* out = OpenTraceOut(o, file, standardOut);
+    if (!out) return 1;
     if (!content.projectErrors().empty()) {
         LogAll(content.projectErrors());
         return 1;
@@ -201,47 +264,10 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     // A placed character capsule moves with its object instead of sweeping there.
     timeline.place = PlaceObject;
 
-    ContentErrors errors;
-    if (!scenes.UseBuild(o.build, errors)) {
-        LogAll(errors);
-        return 1;
-    }
-    bool loaded = false;
-    if (o.scenePath) {
-        const auto& paths = scenes.scenePaths();
-        auto it = std::find(paths.begin(), paths.end(), *o.scenePath);
-        loaded = scenes.LoadScenePath(*o.scenePath, it == paths.end() ? -1 : int(it - paths.begin()), &errors);
-    } else {
-        loaded = scenes.LoadScene(o.sceneIndex.value_or(0), &errors);
-    }
-    if (!loaded) {  // the scene manager has logged why
-        LogError("the start scene could not be loaded");
-        return 1;
-    }
+    if (!LoadStartScene(o, scenes)) return 1;
     trace.WarnUnknownTypes();
-
-    FrameClock clock;
-    for (int64_t frame = 0;; ++frame) {
-        if (o.frames && frame >= *o.frames) break;
-        if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
-        const bool measured = window && !o.dt;
-        loop.RunFrame(measured ? clock.Next(world.time().targetFrameRate()) : float(o.dt.value_or(RunOptions::kHeadlessDt)));
-        trace.WriteFrame(world, *out);
-        if (afterFrame) afterFrame(world);
-        if (loop.quitRequested() || !*out) break;  // nobody reads traces that cannot be written
-    }
-    out->flush();
-    if (!*out) {
-        LogError(o.traceOut ? "--trace-out: writing '" + o.traceOut->string() + "' failed" : "writing traces failed");
-        return 1;
-    }
-    if (windowed && windowed->shotFailed) return 1;
-    if (windowed && o.screenshot && !windowed->shotTaken) {
-        LogError("--screenshot: the run ended at " + SecondsText(world.time().unscaledTime()) + " s, before --at " +
-                 SecondsText(o.screenshotAt.value_or(0.0)) + " s; '" + o.screenshot->string() + "' was not written");
-        return 1;
-    }
-    return 0;
+    PlayFrames(o, world, loop, window != nullptr, trace, *out, afterFrame);
+    return EndStatus(o, world, *out, windowed ? &*windowed : nullptr);
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, const FrameCallback& afterFrame) {

@@ -119,122 +119,140 @@ const char* ObjectPartName(ObjectPart part) {
 std::optional<Target> Target::Parse(std::string_view text, Syntax syntax, std::string& error) {
     Target t;
     t.text_ = std::string(text);
+    const bool partsAllowed = syntax == Syntax::TraceItem;
     size_t pos = 0;
-    if (text.starts_with(kTagPrefix)) {
-        t.kind_ = Kind::Tag;
-        std::string_view tag = WordAt(text, kTagPrefix.size());
-        if (tag.empty()) {
-            error = "\"tag:\" needs a tag name";
-            return std::nullopt;
-        }
-        t.base_ = std::string(tag);
-        pos = kTagPrefix.size() + tag.size();
-    } else if (text.starts_with('/')) {
-        t.kind_ = Kind::Path;
-        size_t end = text.find_first_of(".:", text.rfind('/'));
-        std::string_view path = text.substr(0, end);
-        if (path.size() < 2 || path.ends_with('/') || path.find("//") != std::string_view::npos) {
-            error = "an object path names each object: \"/Root/Child\"";
-            return std::nullopt;
-        }
-        t.base_ = std::string(path);
-        pos = path.size();
-    } else {
-        t.kind_ = Kind::Type;
-        std::string_view type = WordAt(text, 0);
-        if (type.empty()) {
-            error = text.empty() ? "empty target" : "a target starts with a component type, \"/path\" or \"tag:\"";
-            return std::nullopt;
-        }
-        if (type.find('/') != std::string_view::npos) {
-            error = "an object path starts with '/': \"/" + std::string(type) + "\"";
-            return std::nullopt;
-        }
-        t.base_ = std::string(type);
-        pos = type.size();
-    }
-
-    bool partsAllowed = syntax == Syntax::TraceItem;
-    // ":Type" names a component, unless it is a trace part ending the text.
-    if (pos < text.size() && text[pos] == ':') {
-        std::string_view word = WordAt(text, pos + 1);
-        bool atEnd = pos + 1 + word.size() == text.size();
-        if (PartNamed(word) != ObjectPart::None && !(partsAllowed && atEnd)) {
-            error = partsAllowed ? "':" + std::string(word) + "' must end the item" : "unexpected ':" + std::string(word) + "'";
-            return std::nullopt;
-        }
-        if (PartNamed(word) == ObjectPart::None) {
-            if (word.empty()) {
-                error = "':' must be followed by a component type";
-                return std::nullopt;
-            }
-            t.component_ = std::string(word);
-            pos += 1 + word.size();
-        }
-    }
-
-    while (pos < text.size() && text[pos] == '.') {
-        std::string_view word = WordAt(text, pos + 1);
-        if (word.empty()) {
-            error = "empty field name after '.'";
-            return std::nullopt;
-        }
-        Step step;
-        if (IsIndex(word)) {
-            if (t.steps_.empty()) {
-                error = "a list index (." + std::string(word) + ") must follow a list field";
-                return std::nullopt;
-            }
-            auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), step.index);
-            if (ec != std::errc()) {
-                error = "list index " + std::string(word) + " is too large";
-                return std::nullopt;
-            }
-        } else {
-            step.name = std::string(word);
-        }
-        t.steps_.push_back(std::move(step));
-        pos += 1 + word.size();
-    }
-
-    if (pos < text.size() && text[pos] == ':') {
-        std::string_view word = text.substr(pos + 1);
-        t.part_ = PartNamed(word);
-        if (t.part_ == ObjectPart::None || !partsAllowed) {
-            error = partsAllowed ? "unknown part ':" + std::string(word) +
-                                       "' (expected :position, :localPosition, :rotation, :localRotation, :scale "
-                                       "or :active)"
-                                 : "unexpected ':" + std::string(word) + "'";
-            return std::nullopt;
-        }
-        pos = text.size();
-    }
+    if (!t.ParseBase(text, pos, error) || !t.ParseComponent(text, partsAllowed, pos, error) ||
+        !t.ParseSteps(text, pos, error) || !t.ParsePart(text, partsAllowed, pos, error))
+        return std::nullopt;
     if (pos != text.size()) {
         error = "unexpected '" + std::string(text.substr(pos)) + "'";
         return std::nullopt;
     }
+    if (!t.Fits(syntax, error)) return std::nullopt;
+    return t;
+}
 
+bool Target::ParseBase(std::string_view text, size_t& pos, std::string& error) {
+    if (text.starts_with(kTagPrefix)) {
+        kind_ = Kind::Tag;
+        std::string_view tag = WordAt(text, kTagPrefix.size());
+        if (tag.empty()) {
+            error = "\"tag:\" needs a tag name";
+            return false;
+        }
+        base_ = std::string(tag);
+        pos = kTagPrefix.size() + tag.size();
+    } else if (text.starts_with('/')) {
+        kind_ = Kind::Path;
+        size_t end = text.find_first_of(".:", text.rfind('/'));
+        std::string_view path = text.substr(0, end);
+        if (path.size() < 2 || path.ends_with('/') || path.find("//") != std::string_view::npos) {
+            error = "an object path names each object: \"/Root/Child\"";
+            return false;
+        }
+        base_ = std::string(path);
+        pos = path.size();
+    } else {
+        kind_ = Kind::Type;
+        std::string_view type = WordAt(text, 0);
+        if (type.empty()) {
+            error = text.empty() ? "empty target" : "a target starts with a component type, \"/path\" or \"tag:\"";
+            return false;
+        }
+        if (type.find('/') != std::string_view::npos) {
+            error = "an object path starts with '/': \"/" + std::string(type) + "\"";
+            return false;
+        }
+        base_ = std::string(type);
+        pos = type.size();
+    }
+    return true;
+}
+
+bool Target::ParseComponent(std::string_view text, bool partsAllowed, size_t& pos, std::string& error) {
+    // ":Type" names a component, unless it is a trace part ending the text.
+    if (pos >= text.size() || text[pos] != ':') return true;
+    std::string_view word = WordAt(text, pos + 1);
+    bool atEnd = pos + 1 + word.size() == text.size();
+    if (PartNamed(word) != ObjectPart::None) {
+        if (partsAllowed && atEnd) return true;
+        error = partsAllowed ? "':" + std::string(word) + "' must end the item"
+                             : "unexpected ':" + std::string(word) + "'";
+        return false;
+    }
+    if (word.empty()) {
+        error = "':' must be followed by a component type";
+        return false;
+    }
+    component_ = std::string(word);
+    pos += 1 + word.size();
+    return true;
+}
+
+bool Target::ParseSteps(std::string_view text, size_t& pos, std::string& error) {
+    while (pos < text.size() && text[pos] == '.') {
+        std::string_view word = WordAt(text, pos + 1);
+        if (word.empty()) {
+            error = "empty field name after '.'";
+            return false;
+        }
+        Step step;
+        if (IsIndex(word)) {
+            if (steps_.empty()) {
+                error = "a list index (." + std::string(word) + ") must follow a list field";
+                return false;
+            }
+            auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), step.index);
+            if (ec != std::errc()) {
+                error = "list index " + std::string(word) + " is too large";
+                return false;
+            }
+        } else {
+            step.name = std::string(word);
+        }
+        steps_.push_back(std::move(step));
+        pos += 1 + word.size();
+    }
+    return true;
+}
+
+bool Target::ParsePart(std::string_view text, bool partsAllowed, size_t& pos, std::string& error) {
+    if (pos >= text.size() || text[pos] != ':') return true;
+    std::string_view word = text.substr(pos + 1);
+    part_ = PartNamed(word);
+    if (part_ == ObjectPart::None || !partsAllowed) {
+        error = partsAllowed ? "unknown part ':" + std::string(word) +
+                                   "' (expected :position, :localPosition, :rotation, :localRotation, :scale "
+                                   "or :active)"
+                             : "unexpected ':" + std::string(word) + "'";
+        return false;
+    }
+    pos = text.size();
+    return true;
+}
+
+bool Target::Fits(Syntax syntax, std::string& error) const {
     switch (syntax) {
         case Syntax::Target:
-            if (!t.steps_.empty()) {
+            if (!steps_.empty()) {
                 error = "expected a target (a component type, \"/path\" or \"tag:NAME\"), not a field";
-                return std::nullopt;
+                return false;
             }
             break;
         case Syntax::Field:
-            if (t.steps_.empty()) {
+            if (steps_.empty()) {
                 error = "expected a field: TARGET.field";
-                return std::nullopt;
+                return false;
             }
             break;
         case Syntax::TraceItem:
-            if (t.steps_.empty() && t.part_ == ObjectPart::None) {
+            if (steps_.empty() && part_ == ObjectPart::None) {
                 error = "names no value: add .field or a part such as :position or :active";
-                return std::nullopt;
+                return false;
             }
             break;
     }
-    return t;
+    return true;
 }
 
 const TypeInfo* Target::Type(const std::string& name, const TypeInfo*& cache) const {

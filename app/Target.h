@@ -78,6 +78,15 @@ public:
                              std::string* why = nullptr) const;
 
 private:
+    // The parts of the text in order, each from pos on: the base (a type, "/path" or "tag:NAME"),
+    // a ":Type", the ".field" and ".3" steps, a trace part. Each moves pos past what it read, or
+    // writes error and returns false.
+    bool ParseBase(std::string_view text, size_t& pos, std::string& error);
+    bool ParseComponent(std::string_view text, bool partsAllowed, size_t& pos, std::string& error);
+    bool ParseSteps(std::string_view text, size_t& pos, std::string& error);
+    bool ParsePart(std::string_view text, bool partsAllowed, size_t& pos, std::string& error);
+    // Whether what was read is what the syntax asks for.
+    bool Fits(Syntax syntax, std::string& error) const;
     const TypeInfo* Type(const std::string& name, const TypeInfo*& cache) const;
 
     std::string text_;

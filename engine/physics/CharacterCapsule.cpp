@@ -28,13 +28,19 @@ namespace {
 // normal, so that the next sweep starts just clear of it.
 constexpr float kClearance = 0.002f;
 
+// The capsule's size and limits for one move, from its shape and settings (slopeLimit in degrees,
+// skin finite and not negative).
 struct Geometry {
-    Geometry(float radius, float halfSegment, float gap)
-        : gap(gap), halfSegment(halfSegment), sweep(radius + gap, 2 * halfSegment) {}
+    Geometry(const btCapsuleShape& shape, float skin, float slopeLimit, float stepOffset)
+        : gap(std::max(std::min(skin, 0.5f * shape.getRadius()), 1e-4f)),
+          halfSegment(shape.getHalfHeight()),
+          cosLimit(std::cos(Radians(std::isfinite(slopeLimit) ? std::clamp(slopeLimit, 0.0f, 90.0f) : 45.0f))),
+          step(std::isfinite(stepOffset) ? std::max(stepOffset, 0.0f) : 0.0f),
+          sweep(shape.getRadius() + gap, 2 * halfSegment) {}
     float gap;
     float halfSegment;  // half the length of the capsule's straight part
-    float cosLimit = 0.7071f;
-    float step = 0.3f;
+    float cosLimit;     // of the steepest walkable slope
+    float step;         // the highest step it climbs
     btCapsuleShape sweep;  // the capsule grown by the gap
 };
 
@@ -52,18 +58,19 @@ struct MoveResult {
 
 class Mover {
 public:
-    Mover(PhysicsWorld::Impl& impl, const Collider::Body& cb, const Geometry& g) : impl_(impl), g_(g) {
+    Mover(PhysicsWorld::Impl& impl, const Collider::Body& cb, const Geometry& geometry)
+        : impl_(impl), geometry_(geometry) {
         filter_.triggers = false;
         filter_.ignore = cb.object.get();
         filter_.collides = impl.collides;
         filter_.layer = cb.layer;
     }
 
-    // Collects what the sweeps of one move can meet: everything near the capsule at c, within
-    // reach of a move of `reach` metres in any direction.
-    void Gather(vec3 c, float reach) {
+    // Collects what the sweeps of one move can meet: everything near the capsule at center,
+    // within reach of a move of `reach` metres in any direction.
+    void Gather(vec3 center, float reach) {
         btVector3 lo, hi;
-        g_.sweep.getAabb(ToBt(c, kIdentity), lo, hi);
+        geometry_.sweep.getAabb(ToBt(center, kIdentity), lo, hi);
         btVector3 pad(reach, reach, reach);
         count_ = GatherObjects(impl_, lo - pad, hi + pad, filter_, nearby_, kNearby);
     }
@@ -74,7 +81,7 @@ public:
         bool found;
         // Surfaces the move runs along rather than into are no obstacle.
         if (count_ < 0) {
-            found = Sweep(impl_, g_.sweep, ToBt(from, kIdentity), ToBt(to, kIdentity), filter_, hit, 1e-3f);
+            found = Sweep(impl_, geometry_.sweep, ToBt(from, kIdentity), ToBt(to, kIdentity), filter_, hit, 1e-3f);
         } else {
             // A convex object the capsule already touches this move cannot stop a move that runs
             // along or away from the touching plane.
@@ -89,8 +96,8 @@ public:
             }
             // Met a little short of touching: every move ends kClearance off what it met, so the
             // next sweep from there counts it as met at once.
-            found = SweepAmong(impl_, g_.sweep, ToBt(from, kIdentity), ToBt(to, kIdentity), open, n, filter_, hit, 1e-3f,
-                               1.25f * kClearance);
+            found = SweepAmong(impl_, geometry_.sweep, ToBt(from, kIdentity), ToBt(to, kIdentity), open, n, filter_, hit,
+                               1e-3f, 1.25f * kClearance);
         }
         if (found && hit.object && hit.object->getCollisionShape()->isConvex() && touchCount_ < kTouched) {
             touched_[touchCount_] = hit.object;
@@ -108,7 +115,7 @@ public:
         }
     }
 
-    bool Walkable(vec3 n) const { return n.y > 0.05f && n.y >= g_.cosLimit - 1e-5f; }
+    bool Walkable(vec3 n) const { return n.y > 0.05f && n.y >= geometry_.cosLimit - 1e-5f; }
 
     static int SideOf(vec3 n) {
         if (n.y > 0.05f) return kCollidedBelow;
@@ -117,9 +124,9 @@ public:
     }
 
     // standing: walkable ground carries the capsule already, so nothing steep makes it slide down.
-    MoveResult Slide(vec3 c, vec3 move, bool standing) const {
-        MoveResult r;
-        r.standing = standing;
+    MoveResult Slide(vec3 center, vec3 move, bool standing) const {
+        MoveResult result;
+        result.standing = standing;
         const bool rising = move.y > 1e-6f;
         vec3 remaining = move;
         vec3 planes[4];
@@ -130,22 +137,22 @@ public:
             if (length < 1e-6f) break;
             vec3 dir = remaining / length;
             SweepHit hit;
-            if (!Cast(c, c + remaining, hit)) {
-                c += remaining;
+            if (!Cast(center, center + remaining, hit)) {
+                center += remaining;
                 break;
             }
             const float into = -glm::dot(dir, hit.normal);
             float travel = hit.fraction * length - kClearance / std::max(into, 0.05f);
             travel = std::clamp(travel, 0.0f, length);
-            c += dir * travel;
+            center += dir * travel;
             remaining = dir * (length - travel);
             const vec3 n = hit.normal;
-            r.flags |= SideOf(n);
+            result.flags |= SideOf(n);
             if (Walkable(n)) {
-                r.standing = true;
-                r.ground = hit.collider;
-                r.groundObject = hit.object;
-                r.groundNormal = n;
+                result.standing = true;
+                result.ground = hit.collider;
+                result.groundObject = hit.object;
+                result.groundNormal = n;
                 if (remaining.y <= 0) {
                     // The ground carries us: follow its slope with the horizontal part.
                     vec3 flat(remaining.x, 0, remaining.z);
@@ -158,12 +165,12 @@ public:
             } else {
                 vec3 flat(remaining.x, 0, remaining.z);
                 if (glm::dot(flat, flat) > 1e-12f) {
-                    r.blocked = true;
-                    r.blocker = hit.collider;
-                    r.blockedAt = hit.point.y;
+                    result.blocked = true;
+                    result.blocker = hit.collider;
+                    result.blockedAt = hit.point.y;
                 }
                 if (n.y > 0.05f) steepSeen = true;
-                if (r.standing && remaining.y < 0) remaining.y = 0;
+                if (result.standing && remaining.y < 0) remaining.y = 0;
                 vec3 slid = remaining - n * std::min(glm::dot(remaining, n), 0.0f);
                 if (slid.y > 1e-6f && !rising) {
                     // Sliding along a steep face must not lift the capsule: stop only the
@@ -199,8 +206,8 @@ public:
             if (steepSeen && !rising && remaining.y > 0) remaining.y = 0;
             if (planeCount < 4) planes[planeCount++] = n;
         }
-        r.end = c;
-        return r;
+        result.end = center;
+        return result;
     }
 
     // Whether a contact at point (met moving along dir) is the edge of walkable ground: the surface
@@ -213,25 +220,25 @@ public:
 
     // Up by the step offset, across, and back down onto walkable ground (or the walkable edge of
     // a step); invalid when it lands anywhere else or higher than the step offset.
-    bool StepOver(vec3 c, vec3 horizontal, float vertical, MoveResult& out) const {
+    bool StepOver(vec3 center, vec3 horizontal, float vertical, MoveResult& out) const {
         Forget();
         SweepHit hit;
-        float up = g_.step;
+        float up = geometry_.step;
         int flags = 0;
-        if (Cast(c, c + kUp * g_.step, hit)) {
-            up = std::max(0.0f, hit.fraction * g_.step - kClearance);
+        if (Cast(center, center + kUp * geometry_.step, hit)) {
+            up = std::max(0.0f, hit.fraction * geometry_.step - kClearance);
             flags |= kCollidedAbove;
         }
         if (up < 1e-4f) return false;
-        MoveResult across = Slide(c + kUp * up, horizontal, false);
+        MoveResult across = Slide(center + kUp * up, horizontal, false);
         flags |= across.flags;
         const float down = up + std::max(0.0f, -vertical);
         vec3 from = across.end;
         if (!Cast(from, from - kUp * down, hit)) return false;
         if (!Walkable(hit.normal) && !WalkableBeyond(hit.point, glm::normalize(horizontal))) return false;
         // What it steps onto may be no higher above its feet than the step offset.
-        const float feet = c.y - g_.halfSegment - g_.sweep.getRadius();
-        if (hit.point.y - feet > g_.step + 1e-3f) return false;
+        const float feet = center.y - geometry_.halfSegment - geometry_.sweep.getRadius();
+        if (hit.point.y - feet > geometry_.step + 1e-3f) return false;
         vec3 land = from - kUp * std::max(0.0f, hit.fraction * down - kClearance);
         out.end = land;
         out.flags = flags | kCollidedBelow;
@@ -240,12 +247,12 @@ public:
         return true;
     }
 
-    // Pushes the capsule at c out to its gap from anything nearer than that (whatever placed it:
+    // Pushes the capsule at center out to its gap from anything nearer than that (whatever objectTransform it:
     // a spawn or teleport flush on the floor, or something that moved into it); false when there
     // was nothing.
-    bool Depenetrate(vec3& c) const {
+    bool Depenetrate(vec3& center) const {
         btCollisionObject probe;  // the capsule grown by the gap
-        probe.setCollisionShape(const_cast<btCapsuleShape*>(&g_.sweep));
+        probe.setCollisionShape(const_cast<btCapsuleShape*>(&geometry_.sweep));
         struct Deepest : btCollisionWorld::ContactResultCallback {
             const QueryFilter* filter = nullptr;
             const btCollisionObject* self = nullptr;
@@ -267,13 +274,13 @@ public:
         };
         bool moved = false;
         for (int iteration = 0; iteration < 4; ++iteration) {
-            probe.setWorldTransform(ToBt(c, kIdentity));
+            probe.setWorldTransform(ToBt(center, kIdentity));
             Deepest deepest;
             deepest.filter = &filter_;
             deepest.self = &probe;
             impl_.dynamics.contactTest(&probe, deepest);
             if (deepest.depth > -1e-4f || glm::dot(deepest.normal, deepest.normal) < 0.5f) break;
-            c += deepest.normal * (-deepest.depth + kClearance);
+            center += deepest.normal * (-deepest.depth + kClearance);
             moved = true;
         }
         return moved;
@@ -283,7 +290,7 @@ private:
     static constexpr int kNearby = 32;
     static constexpr int kTouched = 8;
     PhysicsWorld::Impl& impl_;
-    const Geometry& g_;
+    const Geometry& geometry_;
     QueryFilter filter_;
     btCollisionObject* nearby_[kNearby];
     int count_ = -1;  // -1: too many to list, sweep the whole world
@@ -295,12 +302,12 @@ private:
 
 // The collision object of the ground remembered from the last move, while it is still there.
 const btCollisionObject* GroundObject(const Collider::Body& cb) {
-    Collider* c = cb.ground.Get();
-    if (!c) return nullptr;
-    const Collider::Body* g = PhysicsWorldAccess::Of(*c).get();
-    if (!g || !g->enabled) return nullptr;
-    if (g->inCompound) return g->rigidbody->rb.get();
-    return g->inWorld ? g->object.get() : nullptr;
+    Collider* collider = cb.ground.Get();
+    if (!collider) return nullptr;
+    const Collider::Body* ground = PhysicsWorldAccess::Of(*collider).get();
+    if (!ground || !ground->enabled) return nullptr;
+    if (ground->inCompound) return ground->rigidbody->rb.get();
+    return ground->inWorld ? ground->object.get() : nullptr;
 }
 
 // Whether something solid that is not dynamic moved, appeared or changed shape near the capsule
@@ -329,6 +336,123 @@ bool MayOverlapMoved(PhysicsWorld::Impl& impl, Collider::Body& cb, uint32_t stam
 // How far a move got along the horizontal direction it was asked for.
 float Progress(vec3 from, vec3 to, vec3 direction) { return glm::dot(to - from, direction); }
 
+// Brings the capsule's collision object up to what changed since its last move: its shape
+// settings or scale, its transform (riding, teleports) and its layer. Returns the transform's
+// change stamp.
+uint32_t SyncWithObject(PhysicsWorld::Impl& impl, Collider::Body& cb, const Transform& transform, uint8_t layer) {
+    const uint32_t stamp = transform.changeStamp();
+    ShapeKey key = impl.KeyOf(cb, stamp != cb.stamp ? transform.lossyScale() : cb.key.scale);
+    const bool reshaped = !(key == cb.key);
+    if (reshaped) impl.BuildShape(cb, key);
+    if (stamp != cb.stamp || reshaped) impl.PlaceStandalone(cb, true);
+    cb.stamp = stamp;
+    if (layer != cb.layer) {
+        cb.layer = layer;
+        cb.proxy.layer = layer;
+        cb.proxy.layerBits = 1u << layer;
+        impl.Refilter(cb.object.get());
+    }
+    return stamp;
+}
+
+// The capsule's skin width, or 0.08 (reported once) when it is not a finite, non-negative number.
+float UsableSkinWidth(const CharacterCapsule& capsule, Collider::Body& cb) {
+    if (std::isfinite(capsule.skinWidth) && capsule.skinWidth >= 0) return capsule.skinWidth;
+    ReportOnce(cb.reported, kBadSize, capsule, "skinWidth must be finite and not negative; 0.08 is used");
+    return 0.08f;
+}
+
+// The first try of a move: one slide, or, on the same ground it stood on still, a walk along it
+// (the ground is known and does not need sweeping against along it) and then the downward part.
+MoveResult SlideFrom(const Mover& mover, const Collider::Body& cb, vec3 center, vec3 displacement, bool wasGrounded) {
+    const btCollisionObject* ground = wasGrounded && cb.standing ? GroundObject(cb) : nullptr;
+    if (!ground || displacement.y > 0) return mover.Slide(center, displacement, wasGrounded && cb.standing);
+    mover.Touching(ground, cb.groundNormal);
+    const vec3 horizontal(displacement.x, 0, displacement.z);
+    MoveResult across = mover.Slide(center, horizontal, true);
+    MoveResult result = mover.Slide(across.end, vec3(0, displacement.y, 0), true);
+    result.flags |= across.flags;
+    result.blocked = across.blocked;
+    result.blocker = across.blocker;
+    result.blockedAt = across.blockedAt;
+    if (!result.ground) {
+        result.ground = across.ground;
+        result.groundObject = across.groundObject;
+        result.groundNormal = across.groundNormal;
+    }
+    return result;
+}
+
+// A grounded move stopped low by a wall tries a step over it instead, kept when it gets further.
+// Pressed against the same thing from the same place as a step that failed just before, it fails
+// again (asked anew now and then, in case the obstacle moved).
+void TryStepUp(const Mover& mover, Collider::Body& cb, const Geometry& geometry, vec3 center, vec3 displacement,
+               bool wasGrounded, MoveResult& result) {
+    const vec3 horizontal(displacement.x, 0, displacement.z);
+    const bool failedHere = cb.stepFailedOn && cb.stepFailedOn == result.blocker &&
+                            glm::distance(cb.stepFailedAt, result.end) < 0.01f && ++cb.stepFailedCount % 16 != 0;
+    // Met higher than a step above its feet, the obstacle is no step.
+    const float feet = center.y - geometry.halfSegment - geometry.sweep.getRadius();
+    const bool low = result.blockedAt - feet <= geometry.step + 1e-3f;
+    if (result.blocked && low && !failedHere && geometry.step > 0 && displacement.y <= 1e-6f &&
+        (wasGrounded || (result.flags & kCollidedBelow)) && glm::length(horizontal) > 1e-6f) {
+        MoveResult stepped;
+        const vec3 along = glm::normalize(horizontal);
+        if (mover.StepOver(center, horizontal, displacement.y, stepped) &&
+            Progress(center, stepped.end, along) > Progress(center, result.end, along) + 1e-4f) {
+            result = stepped;
+            cb.stepFailedOn = nullptr;
+        } else {
+            cb.stepFailedOn = result.blocker;
+            cb.stepFailedAt = result.end;
+            cb.stepFailedCount = 0;
+        }
+    } else if (!result.blocked) {
+        cb.stepFailedOn = nullptr;
+    }
+}
+
+// Puts a move that ended in the air within a step of walkable ground down onto it.
+void SnapToGround(const Mover& mover, const Geometry& geometry, MoveResult& result) {
+    SweepHit hit;
+    mover.Forget();
+    const vec3 center = result.end;
+    if (mover.Cast(center, center - kUp * geometry.step, hit) && mover.Walkable(hit.normal)) {
+        result.end -= kUp * std::max(0.0f, hit.fraction * geometry.step - kClearance);
+        result.flags |= kCollidedBelow;
+        result.standing = true;
+        result.ground = hit.collider;
+        result.groundNormal = hit.normal;
+        result.groundObject = hit.object;
+    }
+}
+
+// Remembers the ground for the next move while nothing moves it: static or kinematic ground only.
+void RememberGround(Collider::Body& cb, const MoveResult& result) {
+    cb.ground.Reset();
+    if (!cb.standing || !result.ground || !result.groundObject || !result.groundObject->getCollisionShape()->isConvex())
+        return;
+    const Proxy* proxy = ProxyOf(result.groundObject);
+    if (proxy && (proxy->kind == Proxy::kStatic || (proxy->kind == Proxy::kBody && !proxy->dynamic))) {
+        cb.ground = result.ground->owner;
+        cb.groundNormal = result.groundNormal;
+    }
+}
+
+// A move of displacement from center as far as the world allows: a slide, a step up where a wall
+// stopped it low, a snap down onto ground it walked off; the body keeps what it stands on.
+MoveResult CollideAndSlide(Mover& mover, Collider::Body& cb, const Geometry& geometry, vec3 center, vec3 displacement,
+                           bool wasGrounded) {
+    mover.Gather(center, glm::length(displacement) + geometry.step + 0.05f);
+    MoveResult result = SlideFrom(mover, cb, center, displacement, wasGrounded);
+    TryStepUp(mover, cb, geometry, center, displacement, wasGrounded, result);
+    if (wasGrounded && !(result.flags & kCollidedBelow) && displacement.y <= 0 && geometry.step > 0)
+        SnapToGround(mover, geometry, result);
+    cb.standing = result.standing;
+    RememberGround(cb, result);
+    return result;
+}
+
 }  // namespace
 
 int CharacterCapsule::Move(vec3 displacement) {
@@ -345,130 +469,37 @@ int CharacterCapsule::Move(vec3 displacement) {
         else LogError(DisplayName() + ": Move needs a finite displacement; ignored");
         return kCollidedNone;
     }
-    Transform& t = transform();
+    Transform& objectTransform = transform();
     if (!impl || !body_->shape || !body_->object) {
         // No physics world: nothing to collide with.
-        t.SetPosition(t.position() + displacement);
+        objectTransform.SetPosition(objectTransform.position() + displacement);
         velocity_ = dt > 0 ? displacement / dt : vec3(0);
         lastFlags_ = kCollidedNone;
         return lastFlags_;
     }
     Collider::Body& cb = *body_;
-
-    // Settings changed since the last move, or the transform moved (riding, teleports).
-    const uint32_t stamp = t.changeStamp();
-    ShapeKey key = impl->KeyOf(cb, stamp != cb.stamp ? t.lossyScale() : cb.key.scale);
-    const bool reshaped = !(key == cb.key);
-    if (reshaped) impl->BuildShape(cb, key);
-    if (stamp != cb.stamp || reshaped) impl->PlaceStandalone(cb, true);
-    cb.stamp = stamp;
-    if (uint8_t layer = uint8_t(object().layer()); layer != cb.layer) {
-        cb.layer = layer;
-        cb.proxy.layer = layer;
-        cb.proxy.layerBits = 1u << layer;
-        impl->Refilter(cb.object.get());
-    }
-
+    const uint32_t stamp = SyncWithObject(*impl, cb, objectTransform, uint8_t(object().layer()));
     const auto& shape = static_cast<const btCapsuleShape&>(*cb.shape);
-    const float r = shape.getRadius();
-    float skin = skinWidth;
-    if (!std::isfinite(skin) || skin < 0) {
-        ReportOnce(cb.reported, kBadSize, *this, "skinWidth must be finite and not negative; 0.08 is used");
-        skin = 0.08f;
-    }
-    Geometry g(r, shape.getHalfHeight(), std::max(std::min(skin, 0.5f * r), 1e-4f));
-    float limit = std::isfinite(slopeLimit) ? std::clamp(slopeLimit, 0.0f, 90.0f) : 45.0f;
-    g.cosLimit = std::cos(Radians(limit));
-    g.step = std::isfinite(stepOffset) ? std::max(stepOffset, 0.0f) : 0.0f;
+    Geometry geometry(shape, UsableSkinWidth(*this, cb), slopeLimit, stepOffset);
 
-    Mover mover(*impl, cb, g);
+    Mover mover(*impl, cb, geometry);
     const vec3 start = cb.worldCenter;
-    const vec3 pivot = t.position() - start;
-    vec3 c = start;
+    const vec3 pivot = objectTransform.position() - start;
+    vec3 center = start;
     if (MayOverlapMoved(*impl, cb, stamp)) {
-        mover.Depenetrate(c);
+        mover.Depenetrate(center);
         cb.ground.Reset();  // what it stood on may have moved
     }
-
     int flags = lastFlags_;
     if (glm::length(displacement) >= std::max(minMoveDistance, 0.0f)) {
-        mover.Gather(c, glm::length(displacement) + g.step + 0.05f);
-        const bool wasGrounded = (lastFlags_ & kCollidedBelow) != 0;
-        const vec3 horizontal(displacement.x, 0, displacement.z);
-        const btCollisionObject* ground = wasGrounded && cb.standing ? GroundObject(cb) : nullptr;
-        MoveResult result;
-        if (ground && displacement.y <= 0) {
-            // Standing still on the same ground: walk first (the ground is known and does not
-            // need sweeping against along it), then settle with the downward part.
-            mover.Touching(ground, cb.groundNormal);
-            MoveResult across = mover.Slide(c, horizontal, true);
-            result = mover.Slide(across.end, vec3(0, displacement.y, 0), true);
-            result.flags |= across.flags;
-            result.blocked = across.blocked;
-            result.blocker = across.blocker;
-            result.blockedAt = across.blockedAt;
-            if (!result.ground) {
-                result.ground = across.ground;
-                result.groundObject = across.groundObject;
-                result.groundNormal = across.groundNormal;
-            }
-        } else {
-            result = mover.Slide(c, displacement, wasGrounded && cb.standing);
-        }
-        // Pressed against the same thing from the same place as a step that failed just before:
-        // it fails again (asked anew now and then, in case the obstacle moved).
-        const bool failedHere = cb.stepFailedOn && cb.stepFailedOn == result.blocker &&
-                                glm::distance(cb.stepFailedAt, result.end) < 0.01f && ++cb.stepFailedCount % 16 != 0;
-        // Met higher than a step above its feet, the obstacle is no step.
-        const float feet = c.y - g.halfSegment - g.sweep.getRadius();
-        const bool low = result.blockedAt - feet <= g.step + 1e-3f;
-        if (result.blocked && low && !failedHere && g.step > 0 && displacement.y <= 1e-6f &&
-            (wasGrounded || (result.flags & kCollidedBelow)) && glm::length(horizontal) > 1e-6f) {
-            MoveResult stepped;
-            const vec3 along = glm::normalize(horizontal);
-            if (mover.StepOver(c, horizontal, displacement.y, stepped) &&
-                Progress(c, stepped.end, along) > Progress(c, result.end, along) + 1e-4f) {
-                result = stepped;
-                cb.stepFailedOn = nullptr;
-            } else {
-                cb.stepFailedOn = result.blocker;
-                cb.stepFailedAt = result.end;
-                cb.stepFailedCount = 0;
-            }
-        } else if (!result.blocked) {
-            cb.stepFailedOn = nullptr;
-        }
-        c = result.end;
+        const MoveResult result =
+            CollideAndSlide(mover, cb, geometry, center, displacement, (lastFlags_ & kCollidedBelow) != 0);
+        center = result.end;
         flags = result.flags;
-        cb.standing = result.standing;
-        const Collider::Body* groundCollider = result.ground;
-        vec3 groundNormal = result.groundNormal;
-        const btCollisionObject* groundObject = result.groundObject;
-        if (wasGrounded && !(flags & kCollidedBelow) && displacement.y <= 0 && g.step > 0) {
-            SweepHit hit;
-            mover.Forget();
-            if (mover.Cast(c, c - kUp * g.step, hit) && mover.Walkable(hit.normal)) {
-                c -= kUp * std::max(0.0f, hit.fraction * g.step - kClearance);
-                flags |= kCollidedBelow;
-                cb.standing = true;
-                groundCollider = hit.collider;
-                groundNormal = hit.normal;
-                groundObject = hit.object;
-            }
-        }
-        // Remembered for the next move while nothing moves it: static or kinematic ground only.
-        cb.ground.Reset();
-        if (cb.standing && groundCollider && groundObject && groundObject->getCollisionShape()->isConvex()) {
-            const Proxy* p = ProxyOf(groundObject);
-            if (p && (p->kind == Proxy::kStatic || (p->kind == Proxy::kBody && !p->dynamic))) {
-                cb.ground = groundCollider->owner;
-                cb.groundNormal = groundNormal;
-            }
-        }
     }
 
-    t.SetPosition(c + pivot);
-    cb.stamp = cb.movedStamp = t.changeStamp();
+    objectTransform.SetPosition(center + pivot);
+    cb.stamp = cb.movedStamp = objectTransform.changeStamp();
     impl->PlaceStandalone(cb, true);
     velocity_ = dt > 0 ? (cb.worldCenter - start) / dt : vec3(0);
     lastFlags_ = flags;
