@@ -1,6 +1,6 @@
 #include "game/controls/UIVirtualTouchZoneLook.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/ui/PointerEvent.h"
 #include "game/controls/ControlMath.h"
 
@@ -24,7 +24,7 @@ void UIVirtualTouchZoneLook::Reflect(TypeBuilder<UIVirtualTouchZoneLook>& t) {
 }
 
 void UIVirtualTouchZoneLook::Start() {
-    if (!containerRect) LogError(DisplayName() + ": containerRect is not set; the look zone takes no presses");
+    if (!containerRect) ReportMissing(*this, "containerRect", "the look zone takes no presses");
     PointerId = -1;
     SetupHandle();
 }

@@ -1,8 +1,8 @@
 #include "game/hazards/Door.h"
 
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "game/common/GameManager.h"
-#include "game/hazards/SceneReference.h"
 
 namespace kw {
 
@@ -17,9 +17,11 @@ void Door::Start() {
     source.loop = false;
     source.volume = 1;
     source.spatialBlend = 0.5f;  // half flat, half placed
-    if (RequireReference(*this, bool(GameManager::manager), "GameManager.manager")) {
+    if (GameManager::manager) {
         source.clip = GameManager::manager->doorClip;
         source.outputAudioMixerGroup = GameManager::manager->sfxGroup;
+    } else {
+        ReportMissing(*this, "GameManager.manager", "the door opens without its sound");
     }
     audioSource = source;
 

@@ -1,12 +1,12 @@
 #include "game/hazards/OnlyFrontOpenDoor.h"
 
 #include "engine/core/World.h"
-#include "game/hazards/SceneReference.h"
+#include "engine/core/MissingReference.h"
 
 namespace kw {
 
 void OnlyFrontOpenDoor::Start() {
-    if (!RequireReference(*this, bool(door), "door")) return;
+    if (!door) return ReportMissing(*this, "door", "the door does not move");
     firstAngle = door->localEulerAngles().y;
 }
 
