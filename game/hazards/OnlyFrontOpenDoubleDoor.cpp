@@ -5,6 +5,14 @@
 
 namespace kw {
 
+void OnlyFrontOpenDoubleDoor::Reflect(TypeBuilder<OnlyFrontOpenDoubleDoor>& t) {
+    t.Field("doorLeft", &OnlyFrontOpenDoubleDoor::doorLeft)
+        .Field("doorRight", &OnlyFrontOpenDoubleDoor::doorRight)
+        .Field("Pivot", &OnlyFrontOpenDoubleDoor::Pivot)
+        .Field("isOpen", &OnlyFrontOpenDoubleDoor::isOpen)
+        .Field("input", &OnlyFrontOpenDoubleDoor::input);
+}
+
 void OnlyFrontOpenDoubleDoor::Start() {
     RequireReference(*this, bool(doorLeft), "doorLeft");
     RequireReference(*this, bool(doorRight), "doorRight");
