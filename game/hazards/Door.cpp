@@ -6,6 +6,15 @@
 
 namespace kw {
 
+void Door::Reflect(TypeBuilder<Door>& t) {
+    t.Field("doubleDoor", &Door::doubleDoor)
+        .Field("door", &Door::door)
+        .Field("doorEfect", &Door::doorEfect)
+        .Field("confeti", &Door::confeti)
+        .Field("audioSource", &Door::audioSource)
+        .Method("OpenDoor", &Door::OpenDoor);
+}
+
 void Door::Start() {
     if (auto* single = GetComponent<OnlyFrontOpenDoor>())
         door = single;

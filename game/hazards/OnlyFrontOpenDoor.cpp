@@ -5,6 +5,15 @@
 
 namespace kw {
 
+void OnlyFrontOpenDoor::Reflect(TypeBuilder<OnlyFrontOpenDoor>& t) {
+    t.Field("door", &OnlyFrontOpenDoor::door)
+        .Field("open", &OnlyFrontOpenDoor::open)
+        .Field("Pivot", &OnlyFrontOpenDoor::Pivot)
+        .Field("input", &OnlyFrontOpenDoor::input)
+        .Field("firstAngle", &OnlyFrontOpenDoor::firstAngle)
+        .Field("type", &OnlyFrontOpenDoor::type);
+}
+
 void OnlyFrontOpenDoor::Start() {
     if (!door) return ReportMissing(*this, "door", "the door does not move");
     firstAngle = door->localEulerAngles().y;

@@ -5,6 +5,14 @@
 
 namespace kw {
 
+void OnlyFrontOpenDoubleDoor::Reflect(TypeBuilder<OnlyFrontOpenDoubleDoor>& t) {
+    t.Field("doorLeft", &OnlyFrontOpenDoubleDoor::doorLeft)
+        .Field("doorRight", &OnlyFrontOpenDoubleDoor::doorRight)
+        .Field("Pivot", &OnlyFrontOpenDoubleDoor::Pivot)
+        .Field("isOpen", &OnlyFrontOpenDoubleDoor::isOpen)
+        .Field("input", &OnlyFrontOpenDoubleDoor::input);
+}
+
 void OnlyFrontOpenDoubleDoor::Start() {
     if (!doorLeft) ReportMissing(*this, "doorLeft", "the left leaf does not swing");
     if (!doorRight) ReportMissing(*this, "doorRight", "the right leaf does not swing");
