@@ -23,7 +23,7 @@ void ThirdPersonController::Reflect(TypeBuilder<ThirdPersonController>& t) {
         .Field("GroundedOffset", &C::GroundedOffset)
         .Field("GroundedRadius", &C::GroundedRadius)
         .Field("GroundLayers", &C::GroundLayers)
-        .Field("GimbalCameraTarget", &C::GimbalCameraTarget)
+        .RequiredField("GimbalCameraTarget", &C::GimbalCameraTarget)
         .Field("TopClamp", &C::TopClamp)
         .Field("BottomClamp", &C::BottomClamp)
         .Field("CameraAngleOverride", &C::CameraAngleOverride)

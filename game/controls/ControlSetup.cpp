@@ -21,9 +21,9 @@ void SetActiveOf(const ControlSetup& owner, const Ref<Object>& target, const cha
 }  // namespace
 
 void ControlSetup::Reflect(TypeBuilder<ControlSetup>& t) {
-    t.Field("MoveObject", &ControlSetup::MoveObject)
-        .Field("LookObject", &ControlSetup::LookObject)
-        .Field("zoneLook", &ControlSetup::zoneLook)
+    t.RequiredField("MoveObject", &ControlSetup::MoveObject)
+        .RequiredField("LookObject", &ControlSetup::LookObject)
+        .RequiredField("zoneLook", &ControlSetup::zoneLook)
         .Field("InteractionButton", &ControlSetup::InteractionButton)
         .Field("InteractionCraneButton", &ControlSetup::InteractionCraneButton)
         .Field("HoldObjectButton", &ControlSetup::HoldObjectButton)

@@ -34,8 +34,8 @@ bool PressLike(Object& button, bool down, bool click) {
 }  // namespace
 
 void DesktopControls::Reflect(TypeBuilder<DesktopControls>& t) {
-    t.Field("joystick", &DesktopControls::joystick)
-        .Field("lookZone", &DesktopControls::lookZone)
+    t.RequiredField("joystick", &DesktopControls::joystick)
+        .RequiredField("lookZone", &DesktopControls::lookZone)
         .Field("jumpButton", &DesktopControls::jumpButton)
         .Field("sprintButton", &DesktopControls::sprintButton)
         .Field("sprintKeys", &DesktopControls::sprintKeys)

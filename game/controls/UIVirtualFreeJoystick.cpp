@@ -7,8 +7,8 @@
 namespace kw {
 
 void UIVirtualFreeJoystick::Reflect(TypeBuilder<UIVirtualFreeJoystick>& t) {
-    t.Field("baseRect", &UIVirtualFreeJoystick::baseRect)
-        .Field("containerRect", &UIVirtualFreeJoystick::containerRect)
+    t.RequiredField("baseRect", &UIVirtualFreeJoystick::baseRect)
+        .RequiredField("containerRect", &UIVirtualFreeJoystick::containerRect)
         .Field("handleRect", &UIVirtualFreeJoystick::handleRect)
         .Field("joystickRange", &UIVirtualFreeJoystick::joystickRange)
         .Field("magnitudeMultiplier", &UIVirtualFreeJoystick::magnitudeMultiplier)

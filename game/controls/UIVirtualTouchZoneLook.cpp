@@ -7,7 +7,7 @@
 namespace kw {
 
 void UIVirtualTouchZoneLook::Reflect(TypeBuilder<UIVirtualTouchZoneLook>& t) {
-    t.Field("containerRect", &UIVirtualTouchZoneLook::containerRect)
+    t.RequiredField("containerRect", &UIVirtualTouchZoneLook::containerRect)
         .Field("handleRect", &UIVirtualTouchZoneLook::handleRect)
         .Field("magnitudeMultiplier", &UIVirtualTouchZoneLook::magnitudeMultiplier)
         .Field("invertXOutputValue", &UIVirtualTouchZoneLook::invertXOutputValue)

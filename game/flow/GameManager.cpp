@@ -36,7 +36,7 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
         .Field("kupClip", &GameManager::kupClip)
         .Field("leverParticle", &GameManager::leverParticle)
         .Field("kupParticle", &GameManager::kupParticle)
-        .Field("firtGameCamera", &GameManager::firtGameCamera)
+        .RequiredField("firtGameCamera", &GameManager::firtGameCamera)
         .Field("startParticle", &GameManager::startParticle)
         .Field("cameraSound", &GameManager::cameraSound)
         .Field("gameMusic", &GameManager::gameMusic)

@@ -6,7 +6,7 @@
 namespace kw {
 
 void OnlyFrontOpenDoor::Reflect(TypeBuilder<OnlyFrontOpenDoor>& t) {
-    t.Field("door", &OnlyFrontOpenDoor::door)
+    t.RequiredField("door", &OnlyFrontOpenDoor::door)
         .Field("open", &OnlyFrontOpenDoor::open)
         .Field("Pivot", &OnlyFrontOpenDoor::Pivot)
         .Field("input", &OnlyFrontOpenDoor::input)

@@ -6,8 +6,8 @@
 namespace kw {
 
 void OnlyFrontOpenDoubleDoor::Reflect(TypeBuilder<OnlyFrontOpenDoubleDoor>& t) {
-    t.Field("doorLeft", &OnlyFrontOpenDoubleDoor::doorLeft)
-        .Field("doorRight", &OnlyFrontOpenDoubleDoor::doorRight)
+    t.RequiredField("doorLeft", &OnlyFrontOpenDoubleDoor::doorLeft)
+        .RequiredField("doorRight", &OnlyFrontOpenDoubleDoor::doorRight)
         .Field("Pivot", &OnlyFrontOpenDoubleDoor::Pivot)
         .Field("isOpen", &OnlyFrontOpenDoubleDoor::isOpen)
         .Field("input", &OnlyFrontOpenDoubleDoor::input);
