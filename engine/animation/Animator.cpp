@@ -47,7 +47,7 @@ struct Contribution {
 };
 
 // Kinds of warning, kept apart so that a parameter and a state of one name each warn once.
-enum WarnKind : uint64_t { kWarnParameter = 1, kWarnState = 2, kWarnLayer = 3, kWarnPath = 4 };
+enum WarnKind : uint64_t { kWarnParameter = 1, kWarnState = 2, kWarnLayer = 3, kWarnPath = 4, kWarnNoController = 5 };
 
 uint64_t WarnKey(WarnKind kind, int key) { return (uint64_t(kind) << 32) | uint32_t(key); }
 
@@ -68,7 +68,6 @@ struct Animator::Runtime {
     uint32_t clipsVersion = 0;
     bool posesBound = false;
     bool advancing = false;
-    bool warnedNoController = false;
 
     std::vector<ParameterValue> params;
     std::vector<LayerPlay> layers;
@@ -85,8 +84,6 @@ struct Animator::Runtime {
     std::vector<float> weights;
     std::vector<int> touched, written;
     uint32_t layerPass = 0, framePass = 0;
-
-    std::vector<uint64_t> warned;
 
     const AnimatorState& State(int layer, int state) const { return def->layers[size_t(layer)].states[size_t(state)]; }
 
@@ -487,13 +484,7 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> c) {
     controller = Asset<AnimatorController>(std::move(c), std::move(path));
 }
 
-bool Animator::FirstWarning(uint64_t key) const {
-    std::vector<uint64_t>& warned = rt_->warned;
-    for (uint64_t k : warned)
-        if (k == key) return false;
-    warned.push_back(key);
-    return true;
-}
+bool Animator::FirstWarning(uint64_t key) const { return world().FirstReport(*this, std::to_string(key)); }
 
 void Animator::Warn(const std::string& message) const { LogWarning(DisplayName() + ": " + message); }
 
@@ -589,10 +580,7 @@ void Animator::Advance(float deltaTime) {
 int Animator::Parameter(int id, std::string_view name, AnimatorParameterType want) const {
     Runtime& rt = Ready();
     if (!rt.def) {
-        if (!rt.warnedNoController) {
-            rt.warnedNoController = true;
-            LogWarning(DisplayName() + ": has no controller, so it has no parameters or states");
-        }
+        if (FirstWarning(WarnKey(kWarnNoController, 0))) Warn("has no controller, so it has no parameters or states");
         return -1;
     }
     int p = rt.def->FindParameter(id);
@@ -687,10 +675,7 @@ bool Animator::HasParameter(int id) const {
 bool Animator::LayerOk(int layer) const {
     Runtime& rt = Ready();
     if (!rt.def) {
-        if (!rt.warnedNoController) {
-            rt.warnedNoController = true;
-            LogWarning(DisplayName() + ": has no controller, so it has no parameters or states");
-        }
+        if (FirstWarning(WarnKey(kWarnNoController, 0))) Warn("has no controller, so it has no parameters or states");
         return false;
     }
     if (layer >= 0 && size_t(layer) < rt.layers.size()) return true;

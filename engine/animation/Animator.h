@@ -111,7 +111,7 @@ private:
     // The parameter's index, or -1 after warning (once) that it is missing or of another kind.
     int Parameter(int id, std::string_view name, AnimatorParameterType want) const;
     bool LayerOk(int layer) const;
-    // True the first time it is asked about a key; messages are only built then.
+    // True the first time it is asked about a key (kept by the world); messages are only built then.
     bool FirstWarning(uint64_t key) const;
     void Warn(const std::string& message) const;
     void PlayByHash(int stateHash, int layer, float normalizedTime, std::string_view name);

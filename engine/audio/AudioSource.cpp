@@ -39,15 +39,13 @@ void AudioSource::DetachFromSystem() {
     if (system_) system_->Detach(*this);
 }
 
-void AudioSource::Warn(bool& once, const char* what) {
-    if (once) return;
-    once = true;
-    LogWarning(DisplayName() + ": " + what);
+void AudioSource::Warn(const char* kind, const char* what) {
+    if (world().FirstReport(*this, kind)) LogWarning(DisplayName() + ": " + what);
 }
 
 void AudioSource::Play() {
     if (!isActiveAndEnabled()) {
-        Warn(warnedInactive_, "cannot play while the source is disabled or its object inactive");
+        Warn("inactive", "cannot play while the source is disabled or its object inactive");
         return;
     }
     const double at = startAt_;
@@ -55,7 +53,7 @@ void AudioSource::Play() {
     if (AudioSystem* s = Attach(); s && voice_ >= 0) s->ReleaseVoice(voice_);
     orphan_ = Orphan::Stopped;
     if (!clip) {
-        Warn(warnedNoClip_, "has no clip to play");
+        Warn("no clip", "has no clip to play");
         return;
     }
     if (AudioSystem* s = Attach()) s->StartVoice(*this, clip.shared(), false, 1, at);
@@ -84,11 +82,11 @@ void AudioSource::PlayOneShot(const Asset<AudioClip>& oneShot, float volumeScale
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
     if (!isActiveAndEnabled()) {
-        Warn(warnedInactive_, "cannot play while the source is disabled or its object inactive");
+        Warn("inactive", "cannot play while the source is disabled or its object inactive");
         return;
     }
     if (!oneShot) {
-        Warn(warnedNoClip_, "was given no clip to play once");
+        Warn("no clip", "was given no clip to play once");
         return;
     }
     if (AudioSystem* s = Attach()) s->StartVoice(*this, std::move(oneShot), true, volumeScale, 0);

@@ -72,7 +72,8 @@ private:
     enum class Orphan { Stopped, Playing, Paused };
     AudioSystem* Attach();
     void DetachFromSystem();
-    void Warn(bool& once, const char* what);
+    // Warns once per source and kind ("inactive", "no clip").
+    void Warn(const char* kind, const char* what);
     void SetPlaying(bool play);  // for the registry: true plays, false stops
 
     AudioSystem* system_ = nullptr;
@@ -82,7 +83,6 @@ private:
     double startAt_ = 0;    // where the next Play starts
     Orphan orphan_ = Orphan::Stopped;  // what Play and Stop asked for while no system exists
     bool startedOnce_ = false;
-    bool warnedInactive_ = false, warnedNoClip_ = false;
 };
 
 }  // namespace kw

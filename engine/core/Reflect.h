@@ -9,7 +9,7 @@
 //       float closePos = 0;
 //       void Open();
 //       static void Reflect(TypeBuilder<Lever>& t) {
-//           t.Field("t_Lever", &Lever::t_Lever).Field("closePos", &Lever::closePos).Method("Open", &Lever::Open);
+//           t.RequiredField("t_Lever", &Lever::t_Lever).Field("closePos", &Lever::closePos).Method("Open", &Lever::Open);
 //       }
 //   };
 //
@@ -320,6 +320,16 @@ public:
                 };
         }
         Put(std::move(f));
+        return *this;
+    }
+
+    // A reference the component cannot work without: `keyway --check` reports each scene or
+    // template that leaves it unset.
+    template <class F>
+    TypeBuilder& RequiredField(std::string name, Ref<F> T::*member) {
+        Field(name, member);
+        for (FieldInfo& f : info_.fields)
+            if (f.name == name) f.required = true;
         return *this;
     }
 

@@ -43,6 +43,9 @@ struct FieldInfo {
     std::function<Json(const Component& owner)> write;
     // For reference fields (and lists of them): the target at index (ignored for single references).
     std::function<class Tracked*(const Component& owner, int index)> follow;
+    // A reference the component cannot work without: `keyway --check` reports it when a scene or
+    // template leaves it unset.
+    bool required = false;
 };
 
 struct MethodInfo {

@@ -328,6 +328,12 @@ void World::SendApplicationFocus(bool focused) {
             Guard(*b, "OnApplicationFocus", [&] { b->OnApplicationFocus(focused); });
 }
 
+bool World::FirstReport(const Component& reporter, std::string_view key) {
+    // The generation tells a component apart from a later one in the same slot.
+    uint64_t who = uint64_t(reporter.TrackSlot()) << 32 | reporter.TrackGeneration();
+    return reported_.emplace(who, std::string(key)).second;
+}
+
 // ---------------------------------------------------------------- destruction
 
 void World::EndBehaviour(Behaviour& b) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -106,6 +107,9 @@ public:
         services_[typeid(T)] = s;
     }
 
+    // ---- reports given once: true the first time this component (alive now) asks for this key
+    bool FirstReport(const Component& reporter, std::string_view key);
+
     // ---- used by Object, Transform and Behaviour
     void Reparent(Object& object, Object* parent);
     void RefreshActive(Object& object);
@@ -159,6 +163,8 @@ private:
     int activationDepth_ = 0;
     bool tearingDown_ = false;
     std::unordered_map<std::type_index, void*> services_;
+    // (reporter's track slot and generation, key) of the reports given
+    std::set<std::pair<uint64_t, std::string>> reported_;
 };
 
 template <class F>

@@ -526,4 +526,15 @@ void CharacterCapsule::Teleport(vec3 position) {
     }
 }
 
+void CharacterCapsule::Reflect(TypeBuilder<CharacterCapsule>& t) {
+    t.Field("radius", &CharacterCapsule::radius)
+        .Field("height", &CharacterCapsule::height)
+        .Field("slopeLimit", &CharacterCapsule::slopeLimit)
+        .Field("stepOffset", &CharacterCapsule::stepOffset)
+        .Field("skinWidth", &CharacterCapsule::skinWidth)
+        .Field("minMoveDistance", &CharacterCapsule::minMoveDistance)
+        .Method("Move", &CharacterCapsule::Move)
+        .Method("Teleport", &CharacterCapsule::Teleport);
+}
+
 }  // namespace kw

@@ -40,16 +40,7 @@ public:
     // flush) and is not grounded until it touches ground.
     void Teleport(vec3 position);
 
-    static void Reflect(TypeBuilder<CharacterCapsule>& t) {
-        t.Field("radius", &CharacterCapsule::radius)
-            .Field("height", &CharacterCapsule::height)
-            .Field("slopeLimit", &CharacterCapsule::slopeLimit)
-            .Field("stepOffset", &CharacterCapsule::stepOffset)
-            .Field("skinWidth", &CharacterCapsule::skinWidth)
-            .Field("minMoveDistance", &CharacterCapsule::minMoveDistance)
-            .Method("Move", &CharacterCapsule::Move)
-            .Method("Teleport", &CharacterCapsule::Teleport);
-    }
+    static void Reflect(TypeBuilder<CharacterCapsule>& t);
 
 private:
     int lastFlags_ = kCollidedNone;

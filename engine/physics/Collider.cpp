@@ -14,6 +14,10 @@ Collider::~Collider() {
     if (body_ && body_->impl) body_->impl->ForgetCollider(*this, false);
 }
 
+void Collider::Reflect(TypeBuilder<Collider>& t) {
+    t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger);
+}
+
 void Collider::OnEnable() {
     if (PhysicsWorld::Impl* impl = ImplOf(*this)) impl->EnableCollider(*this);
 }
@@ -134,5 +138,21 @@ Object& Collision::object() const { return collider->object(); }
 Transform& Collision::transform() const { return collider->transform(); }
 Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
+
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
+    t.Field("size", &BoxCollider::size);
+}
+
+void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
+    t.Field("radius", &SphereCollider::radius);
+}
+
+void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
+    t.Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height).Field("direction", &CapsuleCollider::direction);
+}
+
+void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
+    t.Field("mesh", &MeshCollider::mesh);
+}
 
 }  // namespace kw

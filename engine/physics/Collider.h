@@ -35,7 +35,7 @@ public:
     void OnDisable() override;
     void OnDestroy() override;  // volumes it is in hear it leave
 
-    static void Reflect(TypeBuilder<Collider>& t) { t.Field("center", &Collider::center).Field("isTrigger", &Collider::isTrigger); }
+    static void Reflect(TypeBuilder<Collider>& t);
 
     // Physics internals: the shape's handle in the physics world.
     struct Body;
@@ -50,14 +50,14 @@ class BoxCollider : public Collider {
 public:
     KW_COMPONENT(BoxCollider, Collider)
     vec3 size{1, 1, 1};
-    static void Reflect(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size); }
+    static void Reflect(TypeBuilder<BoxCollider>& t);
 };
 
 class SphereCollider : public Collider {
 public:
     KW_COMPONENT(SphereCollider, Collider)
     float radius = 0.5f;
-    static void Reflect(TypeBuilder<SphereCollider>& t) { t.Field("radius", &SphereCollider::radius); }
+    static void Reflect(TypeBuilder<SphereCollider>& t);
 };
 
 enum class CapsuleDirection { X, Y, Z };
@@ -69,9 +69,7 @@ public:
     float radius = 0.5f;
     float height = 2.0f;  // end to end, caps included
     CapsuleDirection direction = CapsuleDirection::Y;
-    static void Reflect(TypeBuilder<CapsuleCollider>& t) {
-        t.Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height).Field("direction", &CapsuleCollider::direction);
-    }
+    static void Reflect(TypeBuilder<CapsuleCollider>& t);
 };
 
 // A static triangle mesh (on a body it follows its transform; it never is part of a dynamic body's
@@ -80,7 +78,7 @@ class MeshCollider : public Collider {
 public:
     KW_COMPONENT(MeshCollider, Collider)
     Asset<Mesh> mesh;
-    static void Reflect(TypeBuilder<MeshCollider>& t) { t.Field("mesh", &MeshCollider::mesh); }
+    static void Reflect(TypeBuilder<MeshCollider>& t);
 };
 
 }  // namespace kw

@@ -188,4 +188,20 @@ struct ConfigurableBody final : Joint::Body {
 
 std::unique_ptr<Joint::Body> MakeConfigurableBody(ConfigurableJoint& joint) { return std::make_unique<ConfigurableBody>(joint); }
 
+void ConfigurableJoint::Reflect(TypeBuilder<ConfigurableJoint>& t) {
+    t.Field("xMotion", &ConfigurableJoint::xMotion)
+        .Field("yMotion", &ConfigurableJoint::yMotion)
+        .Field("zMotion", &ConfigurableJoint::zMotion)
+        .Field("angularXMotion", &ConfigurableJoint::angularXMotion)
+        .Field("angularYMotion", &ConfigurableJoint::angularYMotion)
+        .Field("angularZMotion", &ConfigurableJoint::angularZMotion)
+        .Field("lowAngularXLimit", &ConfigurableJoint::lowAngularXLimit)
+        .Field("highAngularXLimit", &ConfigurableJoint::highAngularXLimit)
+        .Field("angularYLimit", &ConfigurableJoint::angularYLimit)
+        .Field("angularZLimit", &ConfigurableJoint::angularZLimit)
+        .Field("slerpDrive", &ConfigurableJoint::slerpDrive)
+        .Field("secondaryAxis", &ConfigurableJoint::secondaryAxis)
+        .Field("linearLimit", &ConfigurableJoint::linearLimit);
+}
+
 }  // namespace kw

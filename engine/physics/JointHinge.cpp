@@ -183,6 +183,15 @@ struct HingeBody final : Joint::Body {
 
 std::unique_ptr<Joint::Body> MakeHingeBody(HingeJoint& joint) { return std::make_unique<HingeBody>(joint); }
 
+void HingeJoint::Reflect(TypeBuilder<HingeJoint>& t) {
+    t.Field("useLimits", &HingeJoint::useLimits)
+        .Field("limits", &HingeJoint::limits)
+        .Field("useSpring", &HingeJoint::useSpring)
+        .Field("spring", &HingeJoint::spring)
+        .Field("useMotor", &HingeJoint::useMotor)
+        .Field("motor", &HingeJoint::motor);
+}
+
 float HingeJoint::angle() const {
     auto* hb = static_cast<const HingeBody*>(body_.get());
     return hb && hb->live() ? float(Degrees(float(hb->AngleNow()))) : 0.0f;

@@ -92,6 +92,15 @@ Joint::~Joint() {
     if (body_) body_->Disable();
 }
 
+void Joint::Reflect(TypeBuilder<Joint>& t) {
+    t.Field("connectedBody", &Joint::connectedBody)
+        .Field("anchor", &Joint::anchor)
+        .Field("axis", &Joint::axis)
+        .Field("breakForce", &Joint::breakForce)
+        .Field("breakTorque", &Joint::breakTorque)
+        .Field("enableCollision", &Joint::enableCollision);
+}
+
 void Joint::OnEnable() {
     if (!body_) body_ = MakeBody(*this);
     body_->Enable();

@@ -47,14 +47,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    static void Reflect(TypeBuilder<Joint>& t) {
-        t.Field("connectedBody", &Joint::connectedBody)
-            .Field("anchor", &Joint::anchor)
-            .Field("axis", &Joint::axis)
-            .Field("breakForce", &Joint::breakForce)
-            .Field("breakTorque", &Joint::breakTorque)
-            .Field("enableCollision", &Joint::enableCollision);
-    }
+    static void Reflect(TypeBuilder<Joint>& t);
 
     struct Body;
     Body* body() const { return body_.get(); }
@@ -121,14 +114,7 @@ public:
     float angle() const;     // degrees from the rest pose, counting whole turns (not wrapped)
     float velocity() const;  // degrees per second about the axis, relative to the connected body
 
-    static void Reflect(TypeBuilder<HingeJoint>& t) {
-        t.Field("useLimits", &HingeJoint::useLimits)
-            .Field("limits", &HingeJoint::limits)
-            .Field("useSpring", &HingeJoint::useSpring)
-            .Field("spring", &HingeJoint::spring)
-            .Field("useMotor", &HingeJoint::useMotor)
-            .Field("motor", &HingeJoint::motor);
-    }
+    static void Reflect(TypeBuilder<HingeJoint>& t);
 };
 
 // Holds the two bodies in their relative placement; connected to nothing, it holds this body in space.
@@ -186,21 +172,7 @@ public:
     vec3 secondaryAxis{0, 1, 0};  // in this body's local space
     float linearLimit = 0;        // metres, for Limited linear motions
 
-    static void Reflect(TypeBuilder<ConfigurableJoint>& t) {
-        t.Field("xMotion", &ConfigurableJoint::xMotion)
-            .Field("yMotion", &ConfigurableJoint::yMotion)
-            .Field("zMotion", &ConfigurableJoint::zMotion)
-            .Field("angularXMotion", &ConfigurableJoint::angularXMotion)
-            .Field("angularYMotion", &ConfigurableJoint::angularYMotion)
-            .Field("angularZMotion", &ConfigurableJoint::angularZMotion)
-            .Field("lowAngularXLimit", &ConfigurableJoint::lowAngularXLimit)
-            .Field("highAngularXLimit", &ConfigurableJoint::highAngularXLimit)
-            .Field("angularYLimit", &ConfigurableJoint::angularYLimit)
-            .Field("angularZLimit", &ConfigurableJoint::angularZLimit)
-            .Field("slerpDrive", &ConfigurableJoint::slerpDrive)
-            .Field("secondaryAxis", &ConfigurableJoint::secondaryAxis)
-            .Field("linearLimit", &ConfigurableJoint::linearLimit);
-    }
+    static void Reflect(TypeBuilder<ConfigurableJoint>& t);
 };
 
 // Registers the joint component types, so scene files can name them.

@@ -10,6 +10,15 @@ Rigidbody::~Rigidbody() {
     if (body_ && body_->impl) body_->impl->DisableBody(*this);
 }
 
+void Rigidbody::Reflect(TypeBuilder<Rigidbody>& t) {
+    t.Field("mass", &Rigidbody::mass)
+        .Field("drag", &Rigidbody::drag)
+        .Field("angularDrag", &Rigidbody::angularDrag)
+        .Field("useGravity", &Rigidbody::useGravity)
+        .Field("isKinematic", &Rigidbody::isKinematic)
+        .Field("constraints", &Rigidbody::constraints);
+}
+
 void Rigidbody::OnEnable() {
     if (PhysicsWorld::Impl* impl = ImplOf(*this)) impl->EnableBody(*this);
 }

@@ -65,14 +65,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
 
-    static void Reflect(TypeBuilder<Rigidbody>& t) {
-        t.Field("mass", &Rigidbody::mass)
-            .Field("drag", &Rigidbody::drag)
-            .Field("angularDrag", &Rigidbody::angularDrag)
-            .Field("useGravity", &Rigidbody::useGravity)
-            .Field("isKinematic", &Rigidbody::isKinematic)
-            .Field("constraints", &Rigidbody::constraints);
-    }
+    static void Reflect(TypeBuilder<Rigidbody>& t);
 
     struct Body;
     Body* body() const { return body_.get(); }

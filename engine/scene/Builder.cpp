@@ -1,5 +1,7 @@
 #include "engine/scene/Builder.h"
 
+#include <algorithm>
+
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
 #include "engine/scene/TemplateAsset.h"
@@ -102,7 +104,10 @@ void Builder::AddComponents(Scope& scope, Object& o, const ObjectDesc& desc, boo
                     target = existing.get();
                     break;
                 }
-        if (!target) target = o.AddComponent(*c.type);
+        if (!target) {
+            target = o.AddComponent(*c.type);
+            placed_.push_back({target, scope.file, &desc, &c});
+        }
         for (const FieldValue& v : c.fields) pending_.push_back({target, &v, &scope, &desc});
     }
 }
@@ -118,6 +123,17 @@ void Builder::ReadFields() {
         }
     }
     pending_.clear();
+}
+
+void Builder::CheckRequired() {
+    for (const Placed& p : placed_)
+        for (const FieldInfo& f : p.component->type().fields) {
+            if (!f.required || f.follow(*p.component, 0)) continue;
+            ContentError e{*p.file, p.object->path, p.desc->key + "." + f.name,
+                           "required " + f.typeName + " is not set"};
+            // A template's component is met once in the template and again in each copy of it.
+            if (std::find(errors_.begin(), errors_.end(), e) == errors_.end()) errors_.push_back(std::move(e));
+        }
 }
 
 Object* TemplateAsset::Instantiate(World& world, Transform* parent, const vec3* position, const quat* rotation) const {

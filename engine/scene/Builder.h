@@ -26,6 +26,9 @@ public:
     Object& Place(const Document& doc, const ObjectDesc& desc, Transform* parent);
     // Reads every field given so far. Call once, after the last Place.
     void ReadFields();
+    // Reports each required reference that the placed components still leave unset, once per
+    // file, object and key. Call after ReadFields.
+    void CheckRequired();
 
 private:
     struct Scope {
@@ -37,6 +40,12 @@ private:
         const FieldValue* value;
         Scope* scope;
         const ObjectDesc* desc;
+    };
+    struct Placed {
+        Component* component;
+        const std::string* file;
+        const ObjectDesc* object;
+        const ComponentDesc* desc;
     };
     friend class PendingReader;
 
@@ -51,6 +60,7 @@ private:
     std::deque<Scope> scopes_;  // stable addresses for Pending
     std::unordered_map<const Document*, Scope*> documentScopes_;
     std::vector<Pending> pending_;
+    std::vector<Placed> placed_;
 };
 
 }  // namespace kw

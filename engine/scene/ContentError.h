@@ -14,6 +14,7 @@ struct ContentError {
 
     // "scenes/menu.json: object /Canvas/Pause: key 'components[1].closePos': expected a number, got a string"
     std::string ToString() const;
+    bool operator==(const ContentError&) const = default;
 };
 
 using ContentErrors = std::vector<ContentError>;

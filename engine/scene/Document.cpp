@@ -119,7 +119,7 @@ public:
                 Fail(at, prefix + ".type", "'" + typeName + "' cannot be added to an object");
                 continue;
             }
-            ComponentDesc desc{type, {}};
+            ComponentDesc desc{type, {}, prefix};
             auto addField = [&](const std::string& name, const Json& value, const std::string& key) {
                 const FieldInfo* f = type->FindField(name);
                 if (!f) {

@@ -24,6 +24,7 @@ struct FieldValue {
 struct ComponentDesc {
     const TypeInfo* type;
     std::vector<FieldValue> fields;
+    std::string key;  // "components[1]", for messages
 };
 
 struct ObjectDesc {

@@ -7,7 +7,8 @@
 
 namespace kw {
 
-int PlaceScene(World& world, Content& content, const std::string& contentPath, int buildIndex, ContentErrors& errors) {
+int PlaceScene(World& world, Content& content, const std::string& contentPath, int buildIndex, ContentErrors& errors,
+               bool checkRequired) {
     size_t before = errors.size();
     auto json = content.ReadJson(contentPath, errors);
     if (!json) return -1;
@@ -20,6 +21,7 @@ int PlaceScene(World& world, Content& content, const std::string& contentPath, i
         Builder builder(world, content, handle, errors);
         for (const ObjectDesc& o : doc->objects) roots.push_back(&builder.Place(*doc, o, nullptr));
         builder.ReadFields();
+        if (checkRequired) builder.CheckRequired();
     }
     if (errors.size() != before) {
         for (Object* r : roots) world.Discard(*r);
@@ -126,7 +128,7 @@ ContentErrors CheckBuild(Content& content, const std::string& buildName) {
     SceneManager scenes(scratch, content);
     if (!scenes.UseBuild(buildName, errors)) return errors;
     for (int i = 0; i < scenes.sceneCount(); ++i) {
-        int handle = PlaceScene(scratch, content, scenes.scenePaths()[i], i, errors);
+        int handle = PlaceScene(scratch, content, scenes.scenePaths()[i], i, errors, true);
         if (handle >= 0) scratch.UnloadScene(handle);
     }
     // Build one copy of every template met so far; copies may reach further templates.
@@ -141,6 +143,7 @@ ContentErrors CheckBuild(Content& content, const std::string& buildName) {
             Builder builder(scratch, content, scratch.activeScene(), errors);
             Object& root = builder.Place(t->document(), t->root(), nullptr);
             builder.ReadFields();
+            builder.CheckRequired();
             scratch.Discard(root);
         }
     }

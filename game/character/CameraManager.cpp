@@ -1,6 +1,6 @@
 #include "game/character/CameraManager.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 
 namespace kw {
 
@@ -13,7 +13,7 @@ void CameraManager::Reflect(TypeBuilder<CameraManager>& t) {
 void CameraManager::Awake() {
     manager = this;
     virtualCamera = GetComponent<VirtualCamera>();
-    if (!virtualCamera) LogError(DisplayName() + ": virtualCamera: no VirtualCamera on the same object");
+    if (!virtualCamera) ReportMissing(*this, "virtualCamera", "no VirtualCamera on the same object");
 }
 
 void CameraManager::SetTarget(Transform* target) { virtualCamera->follow = target; }

@@ -1,6 +1,6 @@
 #include "game/character/CameraTarget.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "game/common/GameManager.h"
 
@@ -44,7 +44,7 @@ void CameraTarget::Update() {
             fanim = true;
             GameManager* gm = GameManager::manager.Get();
             if (Level* level = gm ? gm->activeLevel.Get() : nullptr) startY = level->endAngle;
-            else LogError(DisplayName() + ": startY: no active level to take endAngle from (GameManager.manager.activeLevel)");
+            else ReportMissing(*this, "GameManager.manager.activeLevel", "startY has no endAngle to take");
         }
         input += world().time().deltaTime() * (dir ? kSwaySpeed : -kSwaySpeed);
         input = std::clamp(input, -kSwayLimit, kSwayLimit);
@@ -53,11 +53,7 @@ void CameraTarget::Update() {
     }
     if (endAnim) {
         Transform* end = endAnimTransform.Get();
-        if (!end) {
-            if (!warnedNoEnd_) LogError(DisplayName() + ": endAnimTransform: not set while endAnim is on");
-            warnedNoEnd_ = true;
-            return;
-        }
+        if (!end) return ReportMissing(*this, "endAnimTransform", "endAnim is on but the camera has nothing to glide to");
         const float t = Clamp01(kGlideRate * world().time().unscaledDeltaTime());
         Transform& self = transform();
         self.SetPositionAndRotation(Lerp(self.position(), end->position(), t), Nlerp(self.rotation(), end->rotation(), t));

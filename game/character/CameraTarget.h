@@ -34,9 +34,6 @@ public:
     void Update() override;
 
     static void Reflect(TypeBuilder<CameraTarget>& t);
-
-private:
-    bool warnedNoEnd_ = false;
 };
 
 }  // namespace kw

@@ -1,6 +1,6 @@
 #include "game/character/MainCamera.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 
 namespace kw {
 
@@ -9,7 +9,7 @@ void MainCamera::Reflect(TypeBuilder<MainCamera>& t) { t.Field("camera", &MainCa
 void MainCamera::Awake() {
     instance = this;
     camera = GetComponent<Camera>();
-    if (!camera) LogError(DisplayName() + ": camera: no Camera on the same object");
+    if (!camera) ReportMissing(*this, "camera", "no Camera on the same object");
 }
 
 }  // namespace kw

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Camera.h"
@@ -23,7 +23,7 @@ void ThirdPersonController::Reflect(TypeBuilder<ThirdPersonController>& t) {
         .Field("GroundedOffset", &C::GroundedOffset)
         .Field("GroundedRadius", &C::GroundedRadius)
         .Field("GroundLayers", &C::GroundLayers)
-        .Field("GimbalCameraTarget", &C::GimbalCameraTarget)
+        .RequiredField("GimbalCameraTarget", &C::GimbalCameraTarget)
         .Field("TopClamp", &C::TopClamp)
         .Field("BottomClamp", &C::BottomClamp)
         .Field("CameraAngleOverride", &C::CameraAngleOverride)
@@ -84,15 +84,15 @@ void ThirdPersonController::Start() {
     // The character template must provide these; without the capsule or the input state the
     // controller has nothing to drive, so it stops instead of failing every frame.
     bool usable = true;
-    auto missing = [&](const char* key, const char* what, bool fatal) {
-        LogError(DisplayName() + ": " + key + ": " + what);
+    auto missing = [&](const char* name, const char* consequence, bool fatal) {
+        ReportMissing(*this, name, consequence);
         usable = usable && !fatal;
     };
-    if (!_controller) missing("_controller", "no CharacterCapsule on the same object", true);
-    if (!_input) missing("_input", "no GroundworkInputs on the same object", true);
-    if (!GimbalCameraTarget) missing("GimbalCameraTarget", "not set; the camera orbit is not written", false);
+    if (!_controller) missing("_controller", "no CharacterCapsule on the same object; the controller stops", true);
+    if (!_input) missing("_input", "no GroundworkInputs on the same object; the controller stops", true);
+    if (!GimbalCameraTarget) missing("GimbalCameraTarget", "the camera orbit is not written", false);
     if (!charSound) missing("charSound", "no CharSound on the object or its children; no footsteps", false);
-    else if (!charSound->adimSesi) missing("charSound.adimSesi", "the footstep source is not set", false);
+    else if (!charSound->adimSesi) missing("charSound.adimSesi", "the footstep source is missing; no footsteps", false);
     if (!usable) {
         SetEnabled(false);
         return;
@@ -171,8 +171,7 @@ float ThirdPersonController::ReferenceYaw() {
         _mainCamera = main ? &main->object() : nullptr;
     }
     if (!_mainCamera) {
-        if (!warnedNoCamera_) LogError(DisplayName() + ": _mainCamera: no main camera; headings are taken from world forward");
-        warnedNoCamera_ = true;
+        ReportMissing(*this, "_mainCamera", "no main camera; headings are taken from world forward");
         return 0.0f;
     }
     return _mainCamera->transform().eulerAngles().y;

@@ -105,7 +105,6 @@ private:
     float ReferenceYaw();
     void WriteTargetRotation();
     float frameGravity_ = 0;  // vertical speed gravity added in this frame's JumpAndGravity
-    bool warnedNoCamera_ = false;
 };
 
 }  // namespace kw

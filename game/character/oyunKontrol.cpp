@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/animation/Animator.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/physics/Collider.h"
@@ -27,11 +28,11 @@ namespace kw {
 
 namespace {
 
-// A registration the step needs; when the scene lacks it the step is skipped with one line.
+// A registration the step needs; when the scene lacks it the step is skipped, reported once.
 template <class T>
 T* Registered(const Component& owner, const Ref<T>& registration, const char* name) {
     T* found = registration.Get();
-    if (!found) LogError(owner.DisplayName() + ": " + name + " is not set; that step is skipped");
+    if (!found) ReportMissing(owner, name, "that step is skipped");
     return found;
 }
 
@@ -105,10 +106,7 @@ void oyunKontrol::Setup() {
 
 Level* oyunKontrol::ActiveLevel() const {
     Level* level = GameManager::manager ? GameManager::manager->activeLevel.Get() : nullptr;
-    if (!level && !warnedNoLevel_) {
-        LogError(DisplayName() + ": there is no active level (GameManager.manager.activeLevel)");
-        warnedNoLevel_ = true;
-    }
+    if (!level) ReportMissing(*this, "GameManager.manager.activeLevel", "there is no active level");
     return level;
 }
 
@@ -120,10 +118,7 @@ ThirdPersonController* oyunKontrol::Controller() {
 void oyunKontrol::PlaceAnchorAtSpawn() {
     Level* level = ActiveLevel();
     if (!level || !karakterBasiT) return;
-    if (!level->spawnPoint) {
-        LogError(level->DisplayName() + ": spawnPoint is not set; the respawn anchor stays where it is");
-        return;
-    }
+    if (!level->spawnPoint) return ReportMissing(*level, "spawnPoint", "the respawn anchor stays where it is");
     karakterBasiT->SetPosition(level->spawnPoint->position());
 }
 
@@ -200,10 +195,7 @@ void oyunKontrol::OpenExitDoor() {
     if (!level) return;
     kapisesi = false;
     Door* door = level->door.Get();
-    if (!door) {
-        LogError(level->DisplayName() + ": door is not set, so the exit door cannot open");
-        return;
-    }
+    if (!door) return ReportMissing(*level, "door", "the exit door cannot open");
     door->OpenDoor();
     if (Object* effect = door->doorEfect.Get()) effect->SetActive(true);
 }
@@ -398,7 +390,7 @@ void oyunKontrol::ShowMenu(Ref<Object> GameUI::*menu, const char* field) const {
     GameUI* hud = Hud(*this);
     if (!hud) return;
     Object* shown = ((*hud).*menu).Get();
-    if (!shown) return (void)LogError(hud->DisplayName() + ": " + field + " is not set");
+    if (!shown) return ReportMissing(*hud, field, "the menu is not shown");
     shown->SetActive(true);
     if (auto* opener = shown->GetComponent<LevelCompUI>()) opener->open = true;
 }

@@ -91,8 +91,6 @@ private:
     void HiddenFloor();
     void ReachGoal(Collider& goal);
     void RecordProgress() const;
-
-    mutable bool warnedNoLevel_ = false;  // the missing level is reported once
 };
 
 }  // namespace kw

@@ -76,8 +76,6 @@ private:
     int StoredInt(const char* key) const;
     // The index fitted into a list of count entries (logged when it had to change); -1 for an empty list.
     int IndexInList(int index, size_t count, const char* list, const char* source) const;
-    // Logs a missing scene reference and that the step needing it is skipped.
-    void Missing(std::string_view what) const;
 };
 
 }  // namespace kw

@@ -1,17 +1,14 @@
 #include "game/common/LevelCompUI.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 
 namespace kw {
 
 void LevelCompUI::Start() {
-    if (!t) LogError(DisplayName() + ": t is not set; the panel will not grow");
+    if (!t) ReportMissing(*this, "t", "the panel will not grow");
     Image* picture = image.Get();
-    if (!picture) {
-        LogError(DisplayName() + ": image is not set; the menu will not fade in");
-        return;
-    }
+    if (!picture) return ReportMissing(*this, "image", "the menu will not fade in");
     color = picture->color;
     color.a = 0;
     picture->color = color;

@@ -1,6 +1,7 @@
 #include "game/controls/ControlSetup.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
 #include "game/common/SavedKeys.h"
@@ -14,15 +15,15 @@ namespace {
 // with the field's name instead of stopping the other objects from switching.
 void SetActiveOf(const ControlSetup& owner, const Ref<Object>& target, const char* field, bool active) {
     if (Object* o = target.Get()) o->SetActive(active);
-    else LogError(owner.DisplayName() + ": " + field + " is not set");
+    else ReportMissing(owner, field, active ? "it is not shown" : "it is not hidden");
 }
 
 }  // namespace
 
 void ControlSetup::Reflect(TypeBuilder<ControlSetup>& t) {
-    t.Field("MoveObject", &ControlSetup::MoveObject)
-        .Field("LookObject", &ControlSetup::LookObject)
-        .Field("zoneLook", &ControlSetup::zoneLook)
+    t.RequiredField("MoveObject", &ControlSetup::MoveObject)
+        .RequiredField("LookObject", &ControlSetup::LookObject)
+        .RequiredField("zoneLook", &ControlSetup::zoneLook)
         .Field("InteractionButton", &ControlSetup::InteractionButton)
         .Field("InteractionCraneButton", &ControlSetup::InteractionCraneButton)
         .Field("HoldObjectButton", &ControlSetup::HoldObjectButton)
@@ -54,7 +55,7 @@ void ControlSetup::Start() {
 
 void ControlSetup::ApplyLookSensitivity(int value) {
     if (UIVirtualTouchZoneLook* zone = zoneLook.Get()) zone->magnitudeMultiplier = float(value);
-    else LogError(DisplayName() + ": zoneLook is not set");
+    else ReportMissing(*this, "zoneLook", "the look sensitivity is not applied");
 }
 
 void ControlSetup::StoreLookSensitivity(int value) {

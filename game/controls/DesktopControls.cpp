@@ -1,6 +1,6 @@
 #include "game/controls/DesktopControls.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Button.h"
@@ -34,8 +34,8 @@ bool PressLike(Object& button, bool down, bool click) {
 }  // namespace
 
 void DesktopControls::Reflect(TypeBuilder<DesktopControls>& t) {
-    t.Field("joystick", &DesktopControls::joystick)
-        .Field("lookZone", &DesktopControls::lookZone)
+    t.RequiredField("joystick", &DesktopControls::joystick)
+        .RequiredField("lookZone", &DesktopControls::lookZone)
         .Field("jumpButton", &DesktopControls::jumpButton)
         .Field("sprintButton", &DesktopControls::sprintButton)
         .Field("sprintKeys", &DesktopControls::sprintKeys)
@@ -48,8 +48,8 @@ void DesktopControls::Reflect(TypeBuilder<DesktopControls>& t) {
 }
 
 void DesktopControls::Start() {
-    if (!joystick) LogError(DisplayName() + ": joystick is not set; keys do not walk");
-    if (!lookZone) LogError(DisplayName() + ": lookZone is not set; the mouse does not look");
+    if (!joystick) ReportMissing(*this, "joystick", "keys do not walk");
+    if (!lookZone) ReportMissing(*this, "lookZone", "the mouse does not look");
 }
 
 bool DesktopControls::AnyHeld(const std::vector<std::string>& keys) const {

@@ -15,9 +15,7 @@ public:
     bool OnDown = false;
     int pointerID = -1;
 
-    static void Reflect(TypeBuilder<MyEventSystem>& t) {
-        t.Field("OnDown", &MyEventSystem::OnDown).Field("pointerID", &MyEventSystem::pointerID);
-    }
+    static void Reflect(TypeBuilder<MyEventSystem>& t);
 };
 
 }  // namespace kw

@@ -1,14 +1,14 @@
 #include "game/controls/UIVirtualFreeJoystick.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/ui/PointerEvent.h"
 #include "game/controls/ControlMath.h"
 
 namespace kw {
 
 void UIVirtualFreeJoystick::Reflect(TypeBuilder<UIVirtualFreeJoystick>& t) {
-    t.Field("baseRect", &UIVirtualFreeJoystick::baseRect)
-        .Field("containerRect", &UIVirtualFreeJoystick::containerRect)
+    t.RequiredField("baseRect", &UIVirtualFreeJoystick::baseRect)
+        .RequiredField("containerRect", &UIVirtualFreeJoystick::containerRect)
         .Field("handleRect", &UIVirtualFreeJoystick::handleRect)
         .Field("joystickRange", &UIVirtualFreeJoystick::joystickRange)
         .Field("magnitudeMultiplier", &UIVirtualFreeJoystick::magnitudeMultiplier)
@@ -26,8 +26,8 @@ void UIVirtualFreeJoystick::Reflect(TypeBuilder<UIVirtualFreeJoystick>& t) {
 }
 
 void UIVirtualFreeJoystick::Start() {
-    if (!baseRect) LogError(DisplayName() + ": baseRect is not set; the joystick takes no presses");
-    if (!containerRect) LogError(DisplayName() + ": containerRect is not set; the joystick cannot follow drags");
+    if (!baseRect) ReportMissing(*this, "baseRect", "the joystick takes no presses");
+    if (!containerRect) ReportMissing(*this, "containerRect", "the joystick cannot follow drags");
     SetupHandle();
 }
 

@@ -1,13 +1,13 @@
 #include "game/controls/UIVirtualTouchZoneLook.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/ui/PointerEvent.h"
 #include "game/controls/ControlMath.h"
 
 namespace kw {
 
 void UIVirtualTouchZoneLook::Reflect(TypeBuilder<UIVirtualTouchZoneLook>& t) {
-    t.Field("containerRect", &UIVirtualTouchZoneLook::containerRect)
+    t.RequiredField("containerRect", &UIVirtualTouchZoneLook::containerRect)
         .Field("handleRect", &UIVirtualTouchZoneLook::handleRect)
         .Field("magnitudeMultiplier", &UIVirtualTouchZoneLook::magnitudeMultiplier)
         .Field("invertXOutputValue", &UIVirtualTouchZoneLook::invertXOutputValue)
@@ -24,7 +24,7 @@ void UIVirtualTouchZoneLook::Reflect(TypeBuilder<UIVirtualTouchZoneLook>& t) {
 }
 
 void UIVirtualTouchZoneLook::Start() {
-    if (!containerRect) LogError(DisplayName() + ": containerRect is not set; the look zone takes no presses");
+    if (!containerRect) ReportMissing(*this, "containerRect", "the look zone takes no presses");
     PointerId = -1;
     SetupHandle();
 }

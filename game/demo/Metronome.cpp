@@ -4,6 +4,13 @@
 
 namespace kw {
 
+void Metronome::Reflect(TypeBuilder<Metronome>& t) {
+    t.Field("interval", &Metronome::interval)
+        .Field("ticks", &Metronome::ticks)
+        .Field("realTicks", &Metronome::realTicks)
+        .Method("SetTimeScale", &Metronome::SetTimeScale);
+}
+
 void Metronome::Start() {
     StartRoutine(CountScaled());
     StartRoutine(CountReal());

@@ -16,12 +16,7 @@ public:
     void Start() override;
     void SetTimeScale(float scale);
 
-    static void Reflect(TypeBuilder<Metronome>& t) {
-        t.Field("interval", &Metronome::interval)
-            .Field("ticks", &Metronome::ticks)
-            .Field("realTicks", &Metronome::realTicks)
-            .Method("SetTimeScale", &Metronome::SetTimeScale);
-    }
+    static void Reflect(TypeBuilder<Metronome>& t);
 
 private:
     Routine CountScaled();

@@ -23,8 +23,8 @@ namespace kw {
 // The level descriptor is a shared record, but its fields name the hazards' exit door, so they are
 // registered here, above both.
 void Level::Reflect(TypeBuilder<Level>& t) {
-    t.Field("spawnPoint", &Level::spawnPoint)
-        .Field("door", &Level::door)
+    t.RequiredField("spawnPoint", &Level::spawnPoint)
+        .RequiredField("door", &Level::door)
         .Field("heartCount", &Level::heartCount)
         .Field("keyCount", &Level::keyCount)
         .Field("endAngle", &Level::endAngle);

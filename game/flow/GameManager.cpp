@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "game/character/CameraManager.h"
@@ -35,7 +36,7 @@ void GameManager::Reflect(TypeBuilder<GameManager>& t) {
         .Field("kupClip", &GameManager::kupClip)
         .Field("leverParticle", &GameManager::leverParticle)
         .Field("kupParticle", &GameManager::kupParticle)
-        .Field("firtGameCamera", &GameManager::firtGameCamera)
+        .RequiredField("firtGameCamera", &GameManager::firtGameCamera)
         .Field("startParticle", &GameManager::startParticle)
         .Field("cameraSound", &GameManager::cameraSound)
         .Field("gameMusic", &GameManager::gameMusic)
@@ -55,14 +56,10 @@ Transform* CameraTargetOf(Object& character) {
 
 }  // namespace
 
-void GameManager::Missing(std::string_view what) const {
-    LogError(DisplayName() + ": " + std::string(what) + "; that step is skipped");
-}
-
 int GameManager::StoredInt(const char* key) const {
     SettingsStore* store = world().service<SettingsStore>();
     if (!store) {
-        Missing(std::string("no settings store to read \"") + key + "\" from");
+        LogError(DisplayName() + ": no settings store to read \"" + key + "\" from; that step is skipped");
         return 0;
     }
     return store->GetInt(key);
@@ -95,13 +92,13 @@ void GameManager::Awake() { manager = this; }
 void GameManager::Start() {
     if (!debugChar) sc = StoredInt(SavedKeys::SelectedChar);
     int index = PickLevel();
-    if (index < 0) return Missing("Levels is empty, so there is no level to play");
+    if (index < 0) return ReportMissing(*this, "Levels", "there is no level to play");
     sl = index;
 
     if (!isMayanLevel) {
-        if (!firstCam) Missing("firstCam is not set");
+        if (!firstCam) ReportMissing(*this, "firstCam", "the first camera is not placed");
         else if (size_t(sl) >= camPos.size() || size_t(sl) >= camRot.size())
-            Missing("camPos and camRot have no entry " + std::to_string(sl));
+            LogError(DisplayName() + ": camPos and camRot have no entry " + std::to_string(sl) + "; that step is skipped");
         else {
             firstCam->SetPosition(camPos[sl]);
             firstCam->SetEulerAngles(camRot[sl]);
@@ -127,7 +124,7 @@ void GameManager::Start() {
 bool GameManager::ShowLevel(int index) {
     activeLevel = Levels[index];
     if (!activeLevel) {
-        Missing("Levels[" + std::to_string(index) + "] is not set");
+        ReportMissing(*this, "Levels[" + std::to_string(index) + "]", "there is no level to play");
         return false;
     }
     activeLevel->object().SetActive(true);
@@ -136,16 +133,16 @@ bool GameManager::ShowLevel(int index) {
 
 void GameManager::CreateCharacter() {
     int index = IndexInList(sc, Chars.size(), "Chars", debugChar ? "the scene's sc" : "\"SelectedChar\"");
-    if (index < 0) return Missing("Chars is empty, so no character is created");
+    if (index < 0) return ReportMissing(*this, "Chars", "no character is created");
     sc = index;
     Transform* spawn = activeLevel->spawnPoint.Get();
-    if (!spawn) return Missing("the level " + activeLevel->object().Path() + " has no spawnPoint, so no character is created");
+    if (!spawn) return ReportMissing(*this, "activeLevel.spawnPoint", "no character is created");
     Object* character = world().Instantiate(Chars[sc], spawn->position(), spawn->rotation());
-    if (!character) return Missing("Chars[" + std::to_string(sc) + "] is empty, so no character is created");
+    if (!character) return ReportMissing(*this, "Chars[" + std::to_string(sc) + "]", "no character is created");
     activeChar = character;
     Transform* target = CameraTargetOf(*character);
-    if (!target) Missing("the character " + Chars[sc].path() + " has no CameraTarget");
-    else if (!CameraManager::manager) Missing("there is no CameraManager to follow the character");
+    if (!target) LogError(DisplayName() + ": the character " + Chars[sc].path() + " has no CameraTarget; that step is skipped");
+    else if (!CameraManager::manager) ReportMissing(*this, "CameraManager.manager", "the camera does not follow the character");
     else CameraManager::manager->SetTarget(target);
     character->transform().SetParent(nullptr, true);
     character->SetActive(false);  // invisible and inert until the start sequence shows it
@@ -157,24 +154,24 @@ Routine GameManager::StartAfter() {
     co_await Seconds(kCameraDelay);
 
     if (CameraManager::manager) CameraManager::manager->CameraEnable();
-    else Missing("there is no CameraManager to switch the gameplay camera on");
+    else ReportMissing(*this, "CameraManager.manager", "the gameplay camera is not switched on");
     if (cameraSound) cameraSound->Play();
-    else Missing("cameraSound is not set");
+    else ReportMissing(*this, "cameraSound", "the camera sound is not played");
     co_await Seconds(kShowDelay);
 
     if (activeChar) {
         Transform& c = activeChar->transform();
         if (startParticle) world().Instantiate(startParticle, c.position(), c.rotation());
-        else Missing("startParticle is not set");
+        else ReportMissing(*this, "startParticle", "the character appears without its effect");
         activeChar->SetActive(true);
     } else {
-        Missing("there is no character to show");
+        ReportMissing(*this, "activeChar", "there is no character to show");
     }
     ShowPlayControls();
     co_await Seconds(kHandOverDelay);
 
     Transform* target = activeChar ? CameraTargetOf(*activeChar) : nullptr;
-    if (!firtGameCamera) Missing("firtGameCamera is not set");
+    if (!firtGameCamera) ReportMissing(*this, "firtGameCamera", "the gameplay camera does not follow the character");
     else if (target) firtGameCamera->follow = target;
     SetMultiTouch(true);
 }
@@ -182,12 +179,12 @@ Routine GameManager::StartAfter() {
 void GameManager::Setup() {
     SetMultiTouch(true);
     int index = PickLevel();
-    if (index < 0) return Missing("Levels is empty, so the level cannot change in place");
+    if (index < 0) return ReportMissing(*this, "Levels", "the level cannot change in place");
     sl = index;
     if (activeLevel) activeLevel->object().SetActive(false);
     ShowLevel(sl);
-    if (!CameraTarget::target) Missing("there is no CameraTarget to put back on the character");
-    else if (!activeChar) Missing("there is no character to put the CameraTarget on");
+    if (!CameraTarget::target) ReportMissing(*this, "CameraTarget.target", "it is not put back on the character");
+    else if (!activeChar) ReportMissing(*this, "activeChar", "there is no character to put the CameraTarget on");
     else {
         CameraTarget::target->transform().SetParent(&activeChar->transform(), true);
         CameraTarget::target->Setup();
@@ -197,15 +194,15 @@ void GameManager::Setup() {
 
 void GameManager::ShowPlayControls() {
     if (ControlSetup::setup) ControlSetup::setup->ActiveControls();
-    else Missing("there is no ControlSetup to show the touch controls");
+    else ReportMissing(*this, "ControlSetup.setup", "the touch controls are not shown");
     if (GameUI::ui) {
         for (const Ref<Object>& o : GameUI::ui->ClosedObjs)
             if (o) o->SetActive(true);
     } else {
-        Missing("there is no GameUI to show the in-level HUD");
+        ReportMissing(*this, "GameUI.ui", "the in-level HUD is not shown");
     }
     if (MiniMapObj::miniMap) MiniMapObj::miniMap->object().SetActive(true);
-    else Missing("there is no MiniMapObj to show");
+    else ReportMissing(*this, "MiniMapObj.miniMap", "the mini map is not shown");
 }
 
 void GameManager::SetMultiTouch(bool on) {

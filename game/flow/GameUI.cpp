@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Navigation.h"
@@ -67,7 +67,7 @@ void GameUI::StepBack() {
 const AudioMixer* GameUI::Mixer() const {
     GameManager* manager = GameManager::manager.Get();
     const AudioMixer* mixer = manager && manager->sfxGroup ? manager->sfxGroup->audioMixer() : nullptr;
-    if (!mixer) LogError(DisplayName() + ": no GameManager with an sfxGroup, so the mixer levels stay as they are");
+    if (!mixer) ReportMissing(*this, "GameManager.manager.sfxGroup", "the mixer levels stay as they are");
     return mixer;
 }
 

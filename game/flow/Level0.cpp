@@ -1,6 +1,6 @@
 #include "game/flow/Level0.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "game/flow/LevelLoader.h"
 
 namespace kw {
@@ -11,10 +11,7 @@ constexpr int kMainMenu = 1;
 
 void Level0::Start() {
     LevelLoader* loader = LevelLoader::loader.Get();
-    if (!loader) {
-        LogError(DisplayName() + ": there is no LevelLoader to load the main menu");
-        return;
-    }
+    if (!loader) return ReportMissing(*this, "LevelLoader.loader", "the main menu is not loaded");
     if (!loader->ls) loader->LoadScene(kMainMenu);  // the app start: at once
     else StartRoutine(LoadMenuWhenIdle());
 }

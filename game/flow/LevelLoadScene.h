@@ -12,9 +12,7 @@ public:
     Ref<Slider> slider;      // the loading bar, 0 to 100
     Ref<Object> presKeyAny;  // part of the screen's artwork; no code uses it
 
-    static void Reflect(TypeBuilder<LevelLoadScene>& t) {
-        t.Field("slider", &LevelLoadScene::slider).Field("presKeyAny", &LevelLoadScene::presKeyAny);
-    }
+    static void Reflect(TypeBuilder<LevelLoadScene>& t);
 };
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #include "game/flow/LevelLoader.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/flow/LevelLoadScene.h"
@@ -38,7 +39,9 @@ void LevelLoader::LoadScene(int index) {
     // A child of the loader, so the screen survives the scene change.
     InstanceLoadScreen = world().Instantiate(*screen, &transform());
     lls = InstanceLoadScreen ? InstanceLoadScreen->GetComponent<LevelLoadScene>() : nullptr;
-    if (!InstanceLoadScreen) LogError(DisplayName() + ": no loading screen template is set; loading without one");
+    if (!InstanceLoadScreen)
+        ReportMissing(*this, screen == &LoadScreenTemplate ? "LoadScreenTemplate" : "StartLoadScreenTemplate",
+                      "loading without a loading screen");
     else if (!lls) LogError(DisplayName() + ": the loading screen " + screen->path() + " has no LevelLoadScene");
     world().time().SetTimeScale(0);
     StartRoutine(LoadAsynchronously(index));

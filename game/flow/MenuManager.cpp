@@ -5,6 +5,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Navigation.h"
@@ -109,10 +110,7 @@ void MenuManager::ShowChar() {
     // A stored index beyond the list shows the last model, as the level manager plays the last
     // character template for it.
     int index = SavedKeys::StoredIndexInList(SC, int(chars.size()));
-    if (index < 0) {
-        LogError(DisplayName() + ": chars is empty, so no display model is shown");
-        return;
-    }
+    if (index < 0) return ReportMissing(*this, "chars", "no display model is shown");
     if (index != SC) LogWarning(DisplayName() + ": \"SelectedChar\" " + std::to_string(SC) + " is not in chars; showing " + std::to_string(index));
     SC = index;
     instantiateChar = world().Instantiate(chars[SC], charSpawnPoint.Get());

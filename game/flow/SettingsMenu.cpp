@@ -1,6 +1,6 @@
 #include "game/flow/SettingsMenu.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "game/flow/FlowServices.h"
 #include "game/common/SavedKeys.h"
@@ -33,7 +33,7 @@ void SettingsMenu::Start() {
         store.SetInt(SavedKeys::FirstSoundSettings, kSoundSettingsMade);
     }
     if (audioMixer) SoundLevels::SetPlayLevels(*audioMixer, store);
-    else LogError(DisplayName() + ": audioMixer is not set, so the switches change no level");
+    else ReportMissing(*this, "audioMixer", "the switches change no level");
     ShowSwitch(sOn.Get(), sOff.Get(), SoundLevels::IsOn(store.GetInt(SavedKeys::SFXSettings)));
     ShowSwitch(mOn.Get(), mOff.Get(), SoundLevels::IsOn(store.GetInt(SavedKeys::MusicSettings)));
 }

@@ -1,10 +1,19 @@
 #include "game/hazards/Door.h"
 
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "game/common/GameManager.h"
-#include "game/hazards/SceneReference.h"
 
 namespace kw {
+
+void Door::Reflect(TypeBuilder<Door>& t) {
+    t.Field("doubleDoor", &Door::doubleDoor)
+        .Field("door", &Door::door)
+        .Field("doorEfect", &Door::doorEfect)
+        .Field("confeti", &Door::confeti)
+        .Field("audioSource", &Door::audioSource)
+        .Method("OpenDoor", &Door::OpenDoor);
+}
 
 void Door::Start() {
     if (auto* single = GetComponent<OnlyFrontOpenDoor>())
@@ -17,9 +26,11 @@ void Door::Start() {
     source.loop = false;
     source.volume = 1;
     source.spatialBlend = 0.5f;  // half flat, half placed
-    if (RequireReference(*this, bool(GameManager::manager), "GameManager.manager")) {
+    if (GameManager::manager) {
         source.clip = GameManager::manager->doorClip;
         source.outputAudioMixerGroup = GameManager::manager->sfxGroup;
+    } else {
+        ReportMissing(*this, "GameManager.manager", "the door opens without its sound");
     }
     audioSource = source;
 

@@ -22,14 +22,7 @@ public:
     // Orders the leaf open and plays the door sound; calling it again only replays the sound.
     void OpenDoor();
 
-    static void Reflect(TypeBuilder<Door>& t) {
-        t.Field("doubleDoor", &Door::doubleDoor)
-            .Field("door", &Door::door)
-            .Field("doorEfect", &Door::doorEfect)
-            .Field("confeti", &Door::confeti)
-            .Field("audioSource", &Door::audioSource)
-            .Method("OpenDoor", &Door::OpenDoor);
-    }
+    static void Reflect(TypeBuilder<Door>& t);
 };
 
 }  // namespace kw

@@ -14,6 +14,14 @@ quat Nlerp(const quat& a, quat b, float t) {
 }
 }  // namespace
 
+void DoorControl::Reflect(TypeBuilder<DoorControl>& t) {
+    t.Field("Door", &DoorControl::Door)
+        .Property("DoorOpen", &DoorControl::doorOpenXyzw, &DoorControl::setDoorOpenXyzw)
+        .Field("kapiAcildi", &DoorControl::kapiAcildi)
+        .Field("eksimi", &DoorControl::eksimi)
+        .Method("openDoor", &DoorControl::openDoor);
+}
+
 void DoorControl::Start() { Door = &object(); }
 
 void DoorControl::Update() {

@@ -18,13 +18,7 @@ public:
     void Update() override;
     void openDoor() { kapiAcildi = true; }
 
-    static void Reflect(TypeBuilder<DoorControl>& t) {
-        t.Field("Door", &DoorControl::Door)
-            .Property("DoorOpen", &DoorControl::doorOpenXyzw, &DoorControl::setDoorOpenXyzw)
-            .Field("kapiAcildi", &DoorControl::kapiAcildi)
-            .Field("eksimi", &DoorControl::eksimi)
-            .Method("openDoor", &DoorControl::openDoor);
-    }
+    static void Reflect(TypeBuilder<DoorControl>& t);
 
 private:
     // DoorOpen as (x, y, z, w) for scenes and traces.

@@ -1,12 +1,21 @@
 #include "game/hazards/OnlyFrontOpenDoor.h"
 
 #include "engine/core/World.h"
-#include "game/hazards/SceneReference.h"
+#include "engine/core/MissingReference.h"
 
 namespace kw {
 
+void OnlyFrontOpenDoor::Reflect(TypeBuilder<OnlyFrontOpenDoor>& t) {
+    t.RequiredField("door", &OnlyFrontOpenDoor::door)
+        .Field("open", &OnlyFrontOpenDoor::open)
+        .Field("Pivot", &OnlyFrontOpenDoor::Pivot)
+        .Field("input", &OnlyFrontOpenDoor::input)
+        .Field("firstAngle", &OnlyFrontOpenDoor::firstAngle)
+        .Field("type", &OnlyFrontOpenDoor::type);
+}
+
 void OnlyFrontOpenDoor::Start() {
-    if (!RequireReference(*this, bool(door), "door")) return;
+    if (!door) return ReportMissing(*this, "door", "the door does not move");
     firstAngle = door->localEulerAngles().y;
 }
 

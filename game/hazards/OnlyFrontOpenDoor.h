@@ -22,14 +22,7 @@ public:
     void Start() override;
     void Update() override;
 
-    static void Reflect(TypeBuilder<OnlyFrontOpenDoor>& t) {
-        t.Field("door", &OnlyFrontOpenDoor::door)
-            .Field("open", &OnlyFrontOpenDoor::open)
-            .Field("Pivot", &OnlyFrontOpenDoor::Pivot)
-            .Field("input", &OnlyFrontOpenDoor::input)
-            .Field("firstAngle", &OnlyFrontOpenDoor::firstAngle)
-            .Field("type", &OnlyFrontOpenDoor::type);
-    }
+    static void Reflect(TypeBuilder<OnlyFrontOpenDoor>& t);
 };
 
 KW_ENUM_NAMES(OnlyFrontOpenDoor::Type, "Rot", "Pos")

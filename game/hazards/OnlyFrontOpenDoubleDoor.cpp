@@ -1,13 +1,21 @@
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"
 
 #include "engine/core/World.h"
-#include "game/hazards/SceneReference.h"
+#include "engine/core/MissingReference.h"
 
 namespace kw {
 
+void OnlyFrontOpenDoubleDoor::Reflect(TypeBuilder<OnlyFrontOpenDoubleDoor>& t) {
+    t.RequiredField("doorLeft", &OnlyFrontOpenDoubleDoor::doorLeft)
+        .RequiredField("doorRight", &OnlyFrontOpenDoubleDoor::doorRight)
+        .Field("Pivot", &OnlyFrontOpenDoubleDoor::Pivot)
+        .Field("isOpen", &OnlyFrontOpenDoubleDoor::isOpen)
+        .Field("input", &OnlyFrontOpenDoubleDoor::input);
+}
+
 void OnlyFrontOpenDoubleDoor::Start() {
-    RequireReference(*this, bool(doorLeft), "doorLeft");
-    RequireReference(*this, bool(doorRight), "doorRight");
+    if (!doorLeft) ReportMissing(*this, "doorLeft", "the left leaf does not swing");
+    if (!doorRight) ReportMissing(*this, "doorRight", "the right leaf does not swing");
 }
 
 void OnlyFrontOpenDoubleDoor::FixedUpdate() {

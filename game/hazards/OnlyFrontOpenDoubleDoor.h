@@ -18,13 +18,7 @@ public:
     void Start() override;
     void FixedUpdate() override;
 
-    static void Reflect(TypeBuilder<OnlyFrontOpenDoubleDoor>& t) {
-        t.Field("doorLeft", &OnlyFrontOpenDoubleDoor::doorLeft)
-            .Field("doorRight", &OnlyFrontOpenDoubleDoor::doorRight)
-            .Field("Pivot", &OnlyFrontOpenDoubleDoor::Pivot)
-            .Field("isOpen", &OnlyFrontOpenDoubleDoor::isOpen)
-            .Field("input", &OnlyFrontOpenDoubleDoor::input);
-    }
+    static void Reflect(TypeBuilder<OnlyFrontOpenDoubleDoor>& t);
 };
 
 }  // namespace kw

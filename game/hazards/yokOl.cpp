@@ -5,6 +5,10 @@
 
 namespace kw {
 
+void yokOl::Reflect(TypeBuilder<yokOl>& t) {
+    t.Field("particle", &yokOl::particle);
+}
+
 void yokOl::OnTriggerEnter(Collider& other) {
     if (!other.object().CompareTag("Player")) return;
     world().Instantiate(particle, transform().position(), kIdentity);

@@ -13,7 +13,7 @@ public:
 
     void OnTriggerEnter(Collider& other) override;
 
-    static void Reflect(TypeBuilder<yokOl>& t) { t.Field("particle", &yokOl::particle); }
+    static void Reflect(TypeBuilder<yokOl>& t);
 };
 
 }  // namespace kw

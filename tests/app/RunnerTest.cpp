@@ -209,6 +209,30 @@ TEST_F(RunnerRun, CheckReportsEveryErrorOfTheBuild) {
     EXPECT_TRUE(Contains(noBuild.log, "builds/other.json")) << noBuild.log;
 }
 
+// Counts for a Probe it cannot work without.
+class Counter : public Behaviour {
+public:
+    KW_COMPONENT(Counter, Behaviour)
+    Ref<Probe> probe;
+    static void Reflect(TypeBuilder<Counter>& t) { t.RequiredField("probe", &Counter::probe); }
+};
+
+TEST_F(RunnerRun, CheckFailsOnARequiredReferenceLeftUnsetAndPassesOnceItIsSet) {
+    Registry::Get().Of<Counter>();
+    box.Scene("scenes/b.json", R"({"id": "p", "name": "P", "components": [{"type": "Probe"}]},
+                                   {"name": "Tally", "components": [{"type": "Counter"}]})");
+    RunResult unset = box.Run({"--check"});
+    EXPECT_EQ(unset.status, 1);
+    EXPECT_TRUE(Contains(unset.log, "scenes/b.json: object /Tally: key 'components[0].probe': required reference to Probe "
+                                    "is not set")) << unset.log;
+    EXPECT_TRUE(Contains(unset.log, "check: build 'main': 1 error")) << unset.log;
+
+    box.Scene("scenes/b.json", R"({"id": "p", "name": "P", "components": [{"type": "Probe"}]},
+                                   {"name": "Tally", "components": [{"type": "Counter", "probe": "#p"}]})");
+    RunResult set = box.Run({"--check"});
+    EXPECT_EQ(set.status, 0) << set.log;
+}
+
 // The real program, started from another folder: it finds the content folder beside itself.
 TEST(RunnerProgram, FindsTheContentBesideItself) {
     fs::path program = fs::path(KEYWAY_BINARY_DIR) / "keyway";

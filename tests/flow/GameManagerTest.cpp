@@ -416,7 +416,7 @@ TEST_F(GameManagerTest, AnEmptyLevelListIsAnErrorNotACrash) {
     Frames(5);
     EXPECT_FALSE(gm->activeLevel);
     EXPECT_FALSE(Char());
-    EXPECT_TRUE(log.HasError({"GameManager", "Levels is empty"}));
+    EXPECT_TRUE(log.HasError({"GameManager", "Levels is not set"}));
     gm->Setup();
     EXPECT_TRUE(log.HasError({"GameManager", "cannot change in place"}));
 }

@@ -65,6 +65,15 @@ public:
     static void Reflect(TypeBuilder<SceneMarker>& t) { t.Method("Bump", &SceneMarker::Bump); }
 };
 
+// A leaf it cannot swing without (required) and a stop it can do without.
+class Hinge : public Behaviour {
+public:
+    KW_COMPONENT(Hinge, Behaviour)
+    Ref<Transform> leaf;
+    Ref<Object> stop;
+    static void Reflect(TypeBuilder<Hinge>& t) { t.RequiredField("leaf", &Hinge::leaf).Field("stop", &Hinge::stop); }
+};
+
 std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
 
 class SceneFiles : public ::testing::Test {
@@ -72,6 +81,7 @@ protected:
     void SetUp() override {
         Registry::Get().Of<Gadget>();
         Registry::Get().Of<SceneMarker>();
+        Registry::Get().Of<Hinge>();
         gLog.clear();
         files.Write("templates/lever.json", Scene(R"(
             {"id": "root", "name": "Lever", "tag": "Untagged", "components": [
@@ -285,6 +295,58 @@ TEST_F(SceneFiles, CheckReportsEveryErrorOfABuild) {
     EXPECT_NE(all.find("templates/broken.json: object /t: key 'components[0].other'"), std::string::npos) << all;
     EXPECT_NE(all.find("scenes/b.json: object /B: key 'components[0].sped'"), std::string::npos) << all;
     EXPECT_NE(all.find("scenes/b.json: object /B: key 'components[0].speed'"), std::string::npos) << all;
+}
+
+struct RequiredCase {
+    const char* name;
+    const char* sceneA;     // the objects of scenes/a.json
+    const char* template_;  // templates/hinge.json's root object; "" for none
+    std::vector<std::string> errors;
+};
+
+TEST_F(SceneFiles, CheckNamesEveryRequiredReferenceLeftUnset) {
+    const std::string unsetInA = "scenes/a.json: object /A: key 'components[0].leaf': required reference to Transform is not set";
+    const std::string unsetInTemplate =
+        "templates/hinge.json: object /h: key 'components[0].leaf': required reference to Transform is not set";
+    const RequiredCase cases[] = {
+        {"set", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": "#a"}]})", "", {}},
+        {"set to a child", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": "#a/L"}],
+                              "children": [{"name": "L"}]})", "", {}},
+        {"left out", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "stop": "#a"}]})", "", {unsetInA}},
+        {"set to null", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": null}]})", "", {unsetInA}},
+        {"on the second component",
+         R"({"id": "a", "name": "A", "components": [{"type": "Gadget"}, {"type": "Hinge"}]})", "",
+         {"scenes/a.json: object /A: key 'components[1].leaf': required reference to Transform is not set"}},
+        {"on a child", R"({"id": "a", "name": "A", "children": [{"name": "C", "components": [{"type": "Hinge"}]}]})", "",
+         {"scenes/a.json: object /A/C: key 'components[0].leaf': required reference to Transform is not set"}},
+        {"set in the template", R"({"id": "a", "template": "templates/hinge.json"})",
+         R"({"id": "h", "components": [{"type": "Hinge", "leaf": "#h"}]})", {}},
+        {"left out by a template placed twice",
+         R"({"id": "a", "template": "templates/hinge.json"}, {"id": "b", "template": "templates/hinge.json"})",
+         R"({"id": "h", "components": [{"type": "Hinge"}]})", {unsetInTemplate}},
+        {"added unset by a placement",
+         R"({"id": "a", "name": "A", "template": "templates/lever.json", "components": [{"type": "Hinge"}]})", "",
+         {unsetInA}},
+    };
+    for (const RequiredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempContent folder;
+        folder.Write("builds/main.json", R"({"scenes": ["scenes/a.json"]})");
+        folder.Write("scenes/a.json", Scene(c.sceneA));
+        folder.Write("templates/lever.json", Scene(R"({"id": "root", "name": "Lever", "components": [{"type": "Gadget"}]})"));
+        if (*c.template_) folder.Write("templates/hinge.json", Scene(c.template_));
+        Content fresh(folder.root());
+        std::vector<std::string> found;
+        for (const ContentError& e : CheckBuild(fresh, "main")) found.push_back(e.ToString());
+        EXPECT_EQ(found, c.errors);
+    }
+}
+
+TEST_F(SceneFiles, ARequiredReferenceLeftUnsetStillLoads) {
+    ContentErrors errors;
+    EXPECT_TRUE(Load(Scene(R"({"name": "A", "components": [{"type": "Hinge"}]})"), &errors));
+    EXPECT_TRUE(errors.empty()) << Describe(errors);
+    EXPECT_NE(Root("A").GetComponent<Hinge>(), nullptr);
 }
 
 TEST_F(SceneFiles, ProjectNamesLayersAndTags) {

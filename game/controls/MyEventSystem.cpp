@@ -1,0 +1,9 @@
+#include "game/controls/MyEventSystem.h"
+
+namespace kw {
+
+void MyEventSystem::Reflect(TypeBuilder<MyEventSystem>& t) {
+    t.Field("OnDown", &MyEventSystem::OnDown).Field("pointerID", &MyEventSystem::pointerID);
+}
+
+}  // namespace kw
