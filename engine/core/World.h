@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/EnabledSet.h"
 #include "engine/core/InvokeQueue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -106,6 +107,13 @@ public:
         services_[typeid(T)] = s;
     }
 
+    // ---- the enabled components of one kind (EnabledSet.h), one set per kind, made on first use
+    template <class T>
+    EnabledSet<T>& enabled();
+    // An empty set when none of the kind was ever enabled in this world.
+    template <class T>
+    const EnabledSet<T>& enabled() const;
+
     // ---- used by Object, Transform and Behaviour
     void Reparent(Object& object, Object* parent);
     void RefreshActive(Object& object);
@@ -145,6 +153,7 @@ private:
     RoutineScheduler routines_{time_};
     InvokeQueue invokes_;
     Random random_;
+    std::unordered_map<std::type_index, std::unique_ptr<EnabledSetBase>> enabledSets_;  // outlive the objects
     std::vector<std::unique_ptr<Object>> owned_;
     std::vector<SceneRecord> scenes_;
     int activeScene_ = 1;
@@ -191,6 +200,20 @@ T* World::FindFirst(bool includeInactive) const {
             if (found) return found;
         }
     return nullptr;
+}
+
+template <class T>
+EnabledSet<T>& World::enabled() {
+    std::unique_ptr<EnabledSetBase>& set = enabledSets_[typeid(T)];
+    if (!set) set = std::make_unique<EnabledSet<T>>();
+    return static_cast<EnabledSet<T>&>(*set);
+}
+
+template <class T>
+const EnabledSet<T>& World::enabled() const {
+    static const EnabledSet<T> none;
+    auto it = enabledSets_.find(typeid(T));
+    return it == enabledSets_.end() ? none : static_cast<const EnabledSet<T>&>(*it->second);
 }
 
 template <class F>
