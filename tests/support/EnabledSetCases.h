@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +49,7 @@ EnabledKind KindOf(const char* name, std::function<void(const World&, const Seen
 }
 
 inline std::string KindName(const ::testing::TestParamInfo<EnabledKind>& info) { return info.param.name; }
+inline void PrintTo(const EnabledKind& kind, std::ostream* os) { *os << kind.name; }
 
 class EnabledSets : public ::testing::TestWithParam<EnabledKind> {
 protected:
