@@ -4,14 +4,6 @@
 #include "engine/ui/Camera.h"
 
 namespace kw {
-namespace {
-
-std::vector<Ref<CameraBrain>>& BrainList() {
-    static std::vector<Ref<CameraBrain>> brains;
-    return brains;
-}
-
-}  // namespace
 
 void CameraBrain::Reflect(TypeBuilder<CameraBrain>& t) {
     t.Field("blendTime", &CameraBrain::blendTime).Field("blendStyle", &CameraBrain::blendStyle);
@@ -72,22 +64,13 @@ void CameraBrain::LateUpdate() {
     if (!world().service<CameraRigDriver>()) UpdateCamera(world().time().deltaTime());
 }
 
-void CameraBrain::OnEnable() {
-    auto& list = BrainList();
-    std::erase_if(list, [this](const Ref<CameraBrain>& b) { return !b || b.Get() == this; });
-    list.push_back(this);
-}
-
-void CameraBrain::OnDisable() {
-    std::erase_if(BrainList(), [this](const Ref<CameraBrain>& b) { return !b || b.Get() == this; });
-}
+void CameraBrain::OnEnable() { world().enabled<CameraBrain>().Add(*this); }
+void CameraBrain::OnDisable() { world().enabled<CameraBrain>().Remove(*this); }
 
 void CameraBrain::LiveBrains(const World& world, std::vector<CameraBrain*>& out) {
     out.clear();
-    for (const Ref<CameraBrain>& r : BrainList()) {
-        CameraBrain* b = r.Get();
-        if (b && &b->world() == &world && b->isActiveAndEnabled()) out.push_back(b);
-    }
+    for (CameraBrain* b : world.enabled<CameraBrain>().items())
+        if (b->isActiveAndEnabled()) out.push_back(b);
 }
 
 CameraRigDriver::CameraRigDriver(World& world) : world_(world) { world_.SetService<CameraRigDriver>(this); }

@@ -9,13 +9,6 @@
 namespace kw {
 namespace {
 
-// Enabled rigs in the order they were enabled; checked references, so a rig that ends without
-// its OnDisable (a world torn down) is never touched again.
-std::vector<Ref<VirtualCamera>>& EnabledList() {
-    static std::vector<Ref<VirtualCamera>> rigs;
-    return rigs;
-}
-
 // The share of the remaining way covered in dt seconds when `seconds` leaves 1% of it.
 float DampFraction(float seconds, float dt) {
     if (!(seconds > 0)) return 1;
@@ -88,32 +81,25 @@ const CameraPose& VirtualCamera::UpdatePose(float dt) {
 
 void VirtualCamera::EnabledRigs(const World& world, std::vector<VirtualCamera*>& out) {
     out.clear();
-    for (const Ref<VirtualCamera>& r : EnabledList()) {
-        VirtualCamera* rig = r.Get();
-        if (rig && &rig->world() == &world && rig->isActiveAndEnabled()) out.push_back(rig);
-    }
+    for (VirtualCamera* rig : world.enabled<VirtualCamera>().items())
+        if (rig->isActiveAndEnabled()) out.push_back(rig);
 }
 
 VirtualCamera* VirtualCamera::Best(const World& world) {
     VirtualCamera* best = nullptr;
-    for (const Ref<VirtualCamera>& r : EnabledList()) {
-        VirtualCamera* rig = r.Get();
-        if (!rig || &rig->world() != &world || !rig->isActiveAndEnabled()) continue;
+    for (VirtualCamera* rig : world.enabled<VirtualCamera>().items()) {
+        if (!rig->isActiveAndEnabled()) continue;
         if (!best || rig->priority >= best->priority) best = rig;  // later in the list wins ties
     }
     return best;
 }
 
 void VirtualCamera::OnEnable() {
-    auto& list = EnabledList();
-    std::erase_if(list, [this](const Ref<VirtualCamera>& r) { return !r || r.Get() == this; });
-    list.push_back(this);
+    world().enabled<VirtualCamera>().Add(*this);
     tracking_ = false;
 }
 
-void VirtualCamera::OnDisable() {
-    std::erase_if(EnabledList(), [this](const Ref<VirtualCamera>& r) { return !r || r.Get() == this; });
-}
+void VirtualCamera::OnDisable() { world().enabled<VirtualCamera>().Remove(*this); }
 
 void RegisterCameraRigTypes() {
     Registry& r = Registry::Get();

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/EnabledSet.h"
 #include "engine/core/InvokeQueue.h"
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
@@ -110,6 +111,13 @@ public:
     // ---- reports given once: true the first time this component (alive now) asks for this key
     bool FirstReport(const Component& reporter, std::string_view key);
 
+    // ---- the enabled components of one kind (EnabledSet.h), one set per kind, made on first use
+    template <class T>
+    EnabledSet<T>& enabled();
+    // An empty set when none of the kind was ever enabled in this world.
+    template <class T>
+    const EnabledSet<T>& enabled() const;
+
     // ---- used by Object, Transform and Behaviour
     void Reparent(Object& object, Object* parent);
     void RefreshActive(Object& object);
@@ -149,6 +157,7 @@ private:
     RoutineScheduler routines_{time_};
     InvokeQueue invokes_;
     Random random_;
+    std::unordered_map<std::type_index, std::unique_ptr<EnabledSetBase>> enabledSets_;  // outlive the objects
     std::vector<std::unique_ptr<Object>> owned_;
     std::vector<SceneRecord> scenes_;
     int activeScene_ = 1;
@@ -197,6 +206,20 @@ T* World::FindFirst(bool includeInactive) const {
             if (found) return found;
         }
     return nullptr;
+}
+
+template <class T>
+EnabledSet<T>& World::enabled() {
+    std::unique_ptr<EnabledSetBase>& set = enabledSets_[typeid(T)];
+    if (!set) set = std::make_unique<EnabledSet<T>>();
+    return static_cast<EnabledSet<T>&>(*set);
+}
+
+template <class T>
+const EnabledSet<T>& World::enabled() const {
+    static const EnabledSet<T> none;
+    auto it = enabledSets_.find(typeid(T));
+    return it == enabledSets_.end() ? none : static_cast<const EnabledSet<T>&>(*it->second);
 }
 
 template <class F>

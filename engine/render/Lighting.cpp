@@ -1,14 +1,17 @@
 #include "engine/render/Lighting.h"
 
+#include <vector>
+
+#include "engine/core/World.h"
+
 namespace kw {
 
 namespace {
 
 template <class T>
 const T* FirstOf(const World& world) {
-    for (const T* c : EnabledList<T, true>::items())
-        if (&c->world() == &world) return c;
-    return nullptr;
+    const std::vector<T*>& items = world.enabled<T>().items();
+    return items.empty() ? nullptr : items.front();
 }
 
 }  // namespace
@@ -21,8 +24,8 @@ void DirectionalLight::Reflect(TypeBuilder<DirectionalLight>& t) {
 }
 
 const DirectionalLight* DirectionalLight::Main(const World& world) { return FirstOf<DirectionalLight>(world); }
-void DirectionalLight::OnEnable() { EnabledList<DirectionalLight, true>::Add(*this); }
-void DirectionalLight::OnDisable() { EnabledList<DirectionalLight, true>::Remove(*this); }
+void DirectionalLight::OnEnable() { world().enabled<DirectionalLight>().Add(*this); }
+void DirectionalLight::OnDisable() { world().enabled<DirectionalLight>().Remove(*this); }
 
 void RenderSettings::Reflect(TypeBuilder<RenderSettings>& t) {
     t.Field("ambientColor", &RenderSettings::ambientColor)
@@ -37,7 +40,7 @@ void RenderSettings::Reflect(TypeBuilder<RenderSettings>& t) {
 }
 
 const RenderSettings* RenderSettings::Of(const World& world) { return FirstOf<RenderSettings>(world); }
-void RenderSettings::OnEnable() { EnabledList<RenderSettings, true>::Add(*this); }
-void RenderSettings::OnDisable() { EnabledList<RenderSettings, true>::Remove(*this); }
+void RenderSettings::OnEnable() { world().enabled<RenderSettings>().Add(*this); }
+void RenderSettings::OnDisable() { world().enabled<RenderSettings>().Remove(*this); }
 
 }  // namespace kw

@@ -11,7 +11,6 @@
 // camera's clear colour, and how far from the main camera shadows reach (shadowDistance metres).
 // Without RenderSettings: the default ambient light, no fog, no sky.
 #include "engine/core/Reflect.h"
-#include "engine/render/EnabledList.h"
 
 namespace kw {
 
@@ -31,10 +30,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    friend class EnabledList<DirectionalLight, true>;
-    int enabledIndex_ = -1;
 };
 
 class RenderSettings : public Behaviour {
@@ -60,10 +55,6 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
-
-private:
-    friend class EnabledList<RenderSettings, true>;
-    int enabledIndex_ = -1;
 };
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/World.h"
 
 namespace kw {
 
@@ -119,7 +120,7 @@ MeshHolder* MeshRenderer::holder() const {
     return h;
 }
 
-void MeshRenderer::OnEnable() { EnabledMeshRenderers::Add(*this); }
-void MeshRenderer::OnDisable() { EnabledMeshRenderers::Remove(*this); }
+void MeshRenderer::OnEnable() { world().enabled<MeshRenderer>().Add(*this); }
+void MeshRenderer::OnDisable() { world().enabled<MeshRenderer>().RemoveUnordered(*this); }
 
 }  // namespace kw

@@ -24,7 +24,6 @@
 
 #include "engine/core/Mesh.h"
 #include "engine/core/Reflect.h"
-#include "engine/render/EnabledList.h"
 
 namespace kw {
 
@@ -112,15 +111,11 @@ public:
     DrawCache& drawCache() const { return cache_; }
 
 private:
-    friend class EnabledList<MeshRenderer, false>;
-    int enabledIndex_ = -1;
     std::vector<ColorProperty> properties_;
     bool hasColorProp_ = false;
     Color colorProp_;
     mutable Ref<MeshHolder> holder_;
     mutable DrawCache cache_;
 };
-
-using EnabledMeshRenderers = EnabledList<MeshRenderer, false>;
 
 }  // namespace kw

@@ -52,12 +52,12 @@ void ParticleSystem::Awake() {
 
 void ParticleSystem::OnEnable() {
     Reserve();
-    EnabledParticleSystems::Add(*this);
+    world().enabled<ParticleSystem>().Add(*this);
     if (playOnAwake) Play();
 }
 
 void ParticleSystem::OnDisable() {
-    EnabledParticleSystems::Remove(*this);
+    world().enabled<ParticleSystem>().RemoveUnordered(*this);
     emitting_ = false;
     count_ = 0;
 }
@@ -170,10 +170,9 @@ void ParticleSystem::Simulate(float dt) {
 void StepParticleSystems(World& world) {
     const float dt = world.time().deltaTime();
     // Stop actions change activation, which changes the list: they wait until every system stepped.
-    static std::vector<Ref<ParticleSystem>> finished;
-    finished.clear();
-    for (ParticleSystem* s : EnabledParticleSystems::items()) {
-        if (&s->world() != &world || !s->isActiveAndEnabled()) continue;
+    std::vector<Ref<ParticleSystem>> finished;
+    for (ParticleSystem* s : world.enabled<ParticleSystem>().items()) {
+        if (!s->isActiveAndEnabled()) continue;
         const bool wasPlaying = s->isPlaying();
         s->Simulate(dt);
         if (wasPlaying && !s->isPlaying() && s->stopAction != ParticleStopAction::None) finished.push_back(s);

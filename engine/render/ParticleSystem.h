@@ -28,7 +28,6 @@
 
 #include "engine/core/Random.h"
 #include "engine/core/Reflect.h"
-#include "engine/render/EnabledList.h"
 
 namespace kw {
 
@@ -102,12 +101,10 @@ public:
     void OnDisable() override;
 
 private:
-    friend class EnabledList<ParticleSystem, false>;
     void Reserve();
     void Emit(int n, const mat4& emitter);
     void Age(float dt, const mat4& emitter);
 
-    int enabledIndex_ = -1;
     std::vector<Particle> particles_;  // maxParticles entries, the first count_ live
     size_t count_ = 0;
     bool emitting_ = false;
@@ -115,8 +112,6 @@ private:
     float emitCarry_ = 0;  // fraction of a particle owed to the next frame
     Random random_;
 };
-
-using EnabledParticleSystems = EnabledList<ParticleSystem, false>;
 
 // Simulates every enabled particle system of the world by its scaled frame time.
 void StepParticleSystems(World& world);

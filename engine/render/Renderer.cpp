@@ -289,9 +289,9 @@ struct Renderer::Impl {
 
     void Prepare() {
         prepared.clear();
-        for (const MeshRenderer* r : EnabledMeshRenderers::items()) {
+        for (const MeshRenderer* r : world.enabled<MeshRenderer>().items()) {
             // Objects destroyed this frame are gone at its end: they are not drawn any more.
-            if (&r->world() != &world || !r->isActiveAndEnabled() || r->IsDestroying()) continue;
+            if (!r->isActiveAndEnabled() || r->IsDestroying()) continue;
             const MeshHolder* holder = r->holder();
             if (!holder) continue;
             const int slot = meshes.Get(*holder);
@@ -473,8 +473,8 @@ struct Renderer::Impl {
     void DrawParticles(const View& v, vec3 fog, Color fogColor) {
         particleData.clear();
         particleDraws.clear();
-        for (const ParticleSystem* s : EnabledParticleSystems::items()) {
-            if (&s->world() != &world || !s->isActiveAndEnabled() || s->IsDestroying() || s->particleCount() == 0) continue;
+        for (const ParticleSystem* s : world.enabled<ParticleSystem>().items()) {
+            if (!s->isActiveAndEnabled() || s->IsDestroying() || s->particleCount() == 0) continue;
             if (!((v.mask >> uint32_t(s->object().layer())) & 1u)) continue;
             particleOrder.clear();
             const Particle* ps = s->particles();

@@ -10,13 +10,6 @@ namespace kw {
 
 namespace {
 
-// Enabled cameras, in the order they were enabled; checked references, so a camera that ends
-// without its OnDisable (a world torn down) is never touched again.
-std::vector<Ref<Camera>>& EnabledCameras() {
-    static std::vector<Ref<Camera>> cameras;
-    return cameras;
-}
-
 vec2 SafeScreen(vec2 s) {
     return vec2(s.x >= 1 && std::isfinite(s.x) ? s.x : 1.0f, s.y >= 1 && std::isfinite(s.y) ? s.y : 1.0f);
 }
@@ -36,30 +29,19 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
         .Field("cullingMask", &Camera::cullingMask);
 }
 
-void Camera::OnEnable() {
-    auto& list = EnabledCameras();
-    std::erase_if(list, [](const Ref<Camera>& c) { return !c; });
-    list.push_back(this);
-}
-
-void Camera::OnDisable() {
-    std::erase_if(EnabledCameras(), [this](const Ref<Camera>& c) { return !c || c.Get() == this; });
-}
+void Camera::OnEnable() { world().enabled<Camera>().Add(*this); }
+void Camera::OnDisable() { world().enabled<Camera>().Remove(*this); }
 
 Camera* Camera::Main(const World& world) {
-    for (const Ref<Camera>& r : EnabledCameras()) {
-        Camera* c = r.Get();
-        if (c && &c->world() == &world && c->isActiveAndEnabled() && c->object().CompareTag("MainCamera")) return c;
-    }
+    for (Camera* c : world.enabled<Camera>().items())
+        if (c->isActiveAndEnabled() && c->object().CompareTag("MainCamera")) return c;
     return nullptr;
 }
 
 void Camera::Enabled(const World& world, std::vector<Camera*>& out) {
     out.clear();
-    for (const Ref<Camera>& r : EnabledCameras()) {
-        Camera* c = r.Get();
-        if (c && &c->world() == &world && c->isActiveAndEnabled()) out.push_back(c);
-    }
+    for (Camera* c : world.enabled<Camera>().items())
+        if (c->isActiveAndEnabled()) out.push_back(c);
 }
 
 mat4 Camera::ViewMatrix() const {
