@@ -1,5 +1,7 @@
 #include "engine/render/Lighting.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 namespace {

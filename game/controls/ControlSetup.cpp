@@ -1,6 +1,7 @@
 #include "game/controls/ControlSetup.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
 #include "game/common/SavedKeys.h"

@@ -1,6 +1,7 @@
 #include "game/flow/LevelLoader.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/flow/LevelLoadScene.h"
