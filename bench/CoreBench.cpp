@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateAsset.h"

@@ -5,6 +5,7 @@
 #include "bench/AllocationCounter.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "game/demo/Metronome.h"

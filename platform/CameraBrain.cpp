@@ -1,5 +1,6 @@
 #include "platform/CameraBrain.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/ui/Camera.h"
 

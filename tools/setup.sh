@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config lld
   libsdl2-dev libbullet-dev libopenal-dev libepoxy-dev nlohmann-json3-dev libglm-dev libstb-dev libfreetype-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "engine/animation/AnimationSystem.h"
+#include "engine/animation/StateBehaviour.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 
 namespace kw {

@@ -1,8 +1,10 @@
 #include "engine/animation/AnimatorController.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "engine/animation/AnimationFiles.h"
+#include "engine/animation/StateBehaviour.h"
 
 namespace kw {
 
@@ -394,7 +396,7 @@ private:
                 r_.Fail(sub.empty() ? k : Key(k, sub), message);
             });
             if (!t->create(e, reader)) continue;
-            s.behaviours.push_back({t, e});
+            s.behaviours.push_back({t, std::make_shared<const Json>(e)});
         }
     }
 
@@ -572,7 +574,7 @@ std::unique_ptr<StateBehaviour> StateBehaviourEntry::Create(std::string& error) 
     SettingsReader reader([&](const std::string& key, const std::string& message) {
         error += (error.empty() ? "" : "; ") + (key.empty() ? "" : "key '" + key + "': ") + message;
     });
-    return type->create(settings, reader);
+    return type->create(*settings, reader);
 }
 
 AnimatorController::AnimatorController(std::shared_ptr<const ControllerDefinition> definition)

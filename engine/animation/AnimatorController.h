@@ -90,9 +90,12 @@
 #include <vector>
 
 #include "engine/animation/AnimationClip.h"
-#include "engine/animation/StateBehaviour.h"
+#include "engine/core/Value.h"
 
 namespace kw {
+
+class StateBehaviour;
+struct StateBehaviourType;
 
 enum class AnimatorParameterType : uint8_t { Float, Int, Bool, Trigger };
 enum class AnimatorConditionMode : uint8_t { If, IfNot, Greater, Less, Equals, NotEqual };
@@ -147,7 +150,7 @@ struct AnimatorMotion {
 
 struct StateBehaviourEntry {
     const StateBehaviourType* type = nullptr;
-    Json settings;  // the entry as written, to configure each animator's instance
+    std::shared_ptr<const Json> settings;  // the entry as written, to configure each animator's instance
 
     // A new instance with the entry's settings; nullptr with the reason in error.
     std::unique_ptr<StateBehaviour> Create(std::string& error) const;

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 
 namespace kw {
 

@@ -31,7 +31,7 @@ struct Wait {
     double until = 0;           // clock value for Seconds and RealSeconds
     int64_t frame = 0;          // frame the wait began in
     uint64_t serial = 0;        // scheduler phase serial when the wait began
-    std::function<bool()> condition;
+    std::function<bool()> condition{};  // for Until (initialised here, so a wait may list only its first fields)
 };
 
 class Routine {

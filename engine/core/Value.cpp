@@ -1,5 +1,7 @@
 #include "engine/core/Value.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kw {
 
 const char* ArgKindName(ArgKind kind) {

@@ -4,12 +4,13 @@
 #include <string>
 #include <variant>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/math/Math.h"
 
 namespace kw {
 
+// Declared only; the files that read or write JSON include <nlohmann/json.hpp>.
 using Json = nlohmann::json;
 
 enum class ArgKind { None, Bool, Int, Float, String, Vec2, Vec3 };

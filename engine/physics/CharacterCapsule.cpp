@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace kw {

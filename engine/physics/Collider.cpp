@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace kw {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/physics/JointBody.h"
 
 namespace kw {

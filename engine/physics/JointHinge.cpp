@@ -19,6 +19,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/physics/JointBody.h"
 
 namespace kw {

@@ -1,5 +1,6 @@
 #include "engine/physics/Rigidbody.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/physics/PhysicsInternal.h"
 
 namespace kw {

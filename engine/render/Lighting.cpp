@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 
 namespace kw {

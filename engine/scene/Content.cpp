@@ -1,6 +1,7 @@
 #include "engine/scene/Content.h"
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/core/Layers.h"

@@ -3,6 +3,7 @@
 #include "engine/core/Layers.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/Transform.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
 

@@ -2,6 +2,7 @@
 // A scene or template file parsed and checked for shape: known keys, value kinds, component types
 // and field names. Field values stay JSON until a copy is built, when each component reads them.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "engine/scene/SceneManager.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/scene/Builder.h"

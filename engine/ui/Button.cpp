@@ -1,5 +1,7 @@
 #include "engine/ui/Button.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void Button::Reflect(TypeBuilder<Button>& t) { t.Field("onClick", &Button::onClick).Method("Press", &Button::Press); }

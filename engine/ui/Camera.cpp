@@ -4,6 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 
 namespace kw {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 

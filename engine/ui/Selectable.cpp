@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
 

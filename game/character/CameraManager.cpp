@@ -1,6 +1,7 @@
 #include "game/character/CameraManager.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 
 namespace kw {
 

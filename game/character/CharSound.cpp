@@ -1,5 +1,7 @@
 #include "game/character/CharSound.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void CharSound::Reflect(TypeBuilder<CharSound>& t) {

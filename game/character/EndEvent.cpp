@@ -1,5 +1,6 @@
 #include "game/character/EndEvent.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 #include "game/character/oyunKontrol.h"

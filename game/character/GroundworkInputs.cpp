@@ -1,5 +1,6 @@
 #include "game/character/GroundworkInputs.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 

@@ -1,6 +1,7 @@
 #include "game/character/MainCamera.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 
 namespace kw {
 

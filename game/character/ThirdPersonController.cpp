@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Camera.h"

@@ -1,5 +1,7 @@
 #include "game/character/UICanvasControllerInput.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void UICanvasControllerInput::Reflect(TypeBuilder<UICanvasControllerInput>& t) {

@@ -1,5 +1,6 @@
 #include "game/common/GameCompMenu.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "platform/UrlOpener.h"
 

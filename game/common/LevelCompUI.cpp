@@ -1,9 +1,18 @@
 #include "game/common/LevelCompUI.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 
 namespace kw {
+
+void LevelCompUI::Reflect(TypeBuilder<LevelCompUI>& b) {
+    b.Field("image", &LevelCompUI::image)
+        .Field("Speed", &LevelCompUI::Speed)
+        .Field("t", &LevelCompUI::t)
+        .Field("color", &LevelCompUI::color)
+        .Field("open", &LevelCompUI::open);
+}
 
 void LevelCompUI::Start() {
     if (!t) ReportMissing(*this, "t", "the panel will not grow");

@@ -20,13 +20,7 @@ public:
     void Start() override;
     void Update() override;
 
-    static void Reflect(TypeBuilder<LevelCompUI>& b) {
-        b.Field("image", &LevelCompUI::image)
-            .Field("Speed", &LevelCompUI::Speed)
-            .Field("t", &LevelCompUI::t)
-            .Field("color", &LevelCompUI::color)
-            .Field("open", &LevelCompUI::open);
-    }
+    static void Reflect(TypeBuilder<LevelCompUI>& b);
 };
 
 }  // namespace kw

@@ -1,6 +1,7 @@
 #include "game/controls/DesktopControls.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Button.h"

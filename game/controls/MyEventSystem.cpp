@@ -1,5 +1,7 @@
 #include "game/controls/MyEventSystem.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void MyEventSystem::Reflect(TypeBuilder<MyEventSystem>& t) {

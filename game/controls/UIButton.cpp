@@ -1,5 +1,6 @@
 #include "game/controls/UIButton.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/ui/Graphic.h"
 
 namespace kw {

@@ -1,5 +1,7 @@
 #include "game/controls/UIVirtualButton.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void UIVirtualButton::Reflect(TypeBuilder<UIVirtualButton>& t) {

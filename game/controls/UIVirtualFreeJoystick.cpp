@@ -1,6 +1,7 @@
 #include "game/controls/UIVirtualFreeJoystick.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/ui/PointerEvent.h"
 #include "game/controls/ControlMath.h"
 

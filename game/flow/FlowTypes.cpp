@@ -1,6 +1,7 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 #include "game/common/GameManager.h"
 #include "game/common/Level.h"
 #include "game/flow/Level0.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Navigation.h"

@@ -1,5 +1,7 @@
 #include "game/flow/LevelLoadScene.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void LevelLoadScene::Reflect(TypeBuilder<LevelLoadScene>& t) {

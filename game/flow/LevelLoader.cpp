@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/flow/LevelLoadScene.h"

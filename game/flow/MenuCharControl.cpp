@@ -1,5 +1,6 @@
 #include "game/flow/MenuCharControl.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 
 namespace kw {

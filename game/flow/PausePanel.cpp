@@ -1,5 +1,6 @@
 #include "game/flow/PausePanel.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "game/common/GameUI.h"
 

@@ -1,5 +1,7 @@
 #include "game/flow/ScreenFader.h"
 
+#include "engine/core/TypeBuilder.h"
+
 namespace kw {
 
 void ScreenFader::Reflect(TypeBuilder<ScreenFader>& t) {

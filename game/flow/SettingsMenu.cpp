@@ -1,6 +1,7 @@
 #include "game/flow/SettingsMenu.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "game/flow/FlowServices.h"
 #include "game/common/SavedKeys.h"

@@ -1,6 +1,7 @@
 #include "game/hazards/Door.h"
 
 #include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "game/common/GameManager.h"
 

@@ -1,5 +1,6 @@
 #include "game/hazards/DoorControl.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 
 namespace kw {

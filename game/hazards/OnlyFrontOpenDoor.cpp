@@ -1,5 +1,6 @@
 #include "game/hazards/OnlyFrontOpenDoor.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/core/MissingReference.h"
 

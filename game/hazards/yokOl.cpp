@@ -1,5 +1,6 @@
 #include "game/hazards/yokOl.h"
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"
 

@@ -1,6 +1,7 @@
 #include "game/presentation/MiniMapTarget.h"
 
 #include "engine/core/Routine.h"
+#include "engine/core/TypeBuilder.h"
 #include "game/character/CameraTarget.h"
 #include "game/common/GameManager.h"
 

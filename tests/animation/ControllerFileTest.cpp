@@ -2,6 +2,7 @@
 // and a scene naming such a controller reports it at the scene's object and field.
 #include <gtest/gtest.h>
 
+#include "engine/animation/StateBehaviour.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/animation/AnimationTestSupport.h"
 

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "engine/animation/StateBehaviour.h"
 #include "tests/animation/AnimationTestSupport.h"
 
 namespace kw {

@@ -14,6 +14,7 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "platform/SettingsStore.h"

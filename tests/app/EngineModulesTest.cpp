@@ -30,6 +30,7 @@ TEST(RunnerModules, PhysicsStepsPlaceMovesCapsulesAndMixerTraces) {
 }  // namespace
 }  // namespace kw::apptest
 
+#include "engine/core/TypeBuilder.h"
 #include "platform/Adverts.h"
 
 namespace kw::apptest {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TypeBuilder.h"
 #include "engine/render/ParticleSystem.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -1,6 +1,7 @@
 // The audio mixer: files, group levels from exposed decibel parameters, and the sources routed
 // through its groups, from scenes and from code.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"

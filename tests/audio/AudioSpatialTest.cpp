@@ -1,6 +1,7 @@
 // Where sounds are heard from: distance and spatial blend in the gain, the listener that counts,
 // and, rendered through OpenAL's loopback device, left and right, pitch and mixer levels as heard.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioMixer.h"

@@ -125,7 +125,8 @@ TEST_P(CharacterButtons, WrapBothWaysAndStoreTheChoice) {
     double t = kMenuUp;
     for (const Step& s : steps) {
         const vec2 button = s.next ? kNextCharButton : kPrevCharButton;
-        timeline.Touch(t += 0.3, 0, "began", button).Touch(t + GetParam(), 0, "ended", button);
+        t += 0.3;
+        timeline.Touch(t, 0, "began", button).Touch(t + GetParam(), 0, "ended", button);
     }
     Play p = PlayMain(box, t + 0.3, {"MenuManager.SC", "MenuManager.instantiateChar", "settings:SelectedChar"}, &timeline);
 

@@ -103,7 +103,9 @@ TEST(FlowRuns, EverySceneStartsAtTheStoredSwitchesAndAbsentSwitchesPlay) {
         size_t i = p.At(c.at);
         EXPECT_EQ(p.frames[i]["scene"], c.scene);
         EXPECT_EQ(LevelsAt(p, c.at), c.levels);
-        if (c.settings == absent) EXPECT_TRUE(p.Value(i, "settings:SFXSettings").is_null()) << "the switch stays absent";
+        if (c.settings == absent) {
+            EXPECT_TRUE(p.Value(i, "settings:SFXSettings").is_null()) << "the switch stays absent";
+        }
     }
 }
 
@@ -138,7 +140,9 @@ TEST(FlowRuns, EveryStartPathEndsWithTimeRunningInTheSceneAskedFor) {
         EXPECT_EQ(p.frames[end]["scene"], c.scene);
         EXPECT_EQ(p.frames[end]["timeScale"], 1);
         EXPECT_GT(p.Scaled(end), p.Scaled(end - 30)) << "game time runs";
-        if (c.scene == 2) EXPECT_EQ(p.Value(end, "GameManager.activeChar:active"), true) << "the level started again";
+        if (c.scene == 2) {
+            EXPECT_EQ(p.Value(end, "GameManager.activeChar:active"), true) << "the level started again";
+        }
         if (c.startScene == 0) {
             size_t boot = p.At(kMenuUp + 0.5);
             EXPECT_EQ(p.frames[boot]["scene"], 0) << "the boot scene came in again";

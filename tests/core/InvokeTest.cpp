@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "tests/core/FrameHelper.h"
 

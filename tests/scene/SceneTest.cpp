@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/support/TempContent.h"

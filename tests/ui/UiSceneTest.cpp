@@ -1,5 +1,6 @@
 // UI components in scene files: every field kind loads, wired events run, and bad values are
 // reported against the key.
+#include "engine/core/TypeBuilder.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/UiTypes.h"

@@ -2,6 +2,7 @@
 // and to wired operations, and pressing and dragging along the track.
 #include <cmath>
 
+#include "engine/core/TypeBuilder.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace kw::uitest {

@@ -1,4 +1,4 @@
-#include "engine/core/Reflect.h"
+#include "engine/core/TypeBuilder.h"
 
 namespace kw::detail {
 
