@@ -136,7 +136,9 @@ const std::vector<OptionDef>& Options() {
          true},
         {"--trace-out", "FILE", Path(&RunOptions::traceOut)},
         {"--trace-every", "N",
-         [](RunOptions& o, const std::string& v, std::string& error) { return ParseInteger(v, 1, o.traceEvery, error); }},
+         [](RunOptions& o, const std::string& v, std::string& error) {
+             return ParseInteger(v, 1, o.traceEvery, error);
+         }},
         {"--screenshot", "FILE", Path(&RunOptions::screenshot)},
         {"--at", "SECONDS",
          [](RunOptions& o, const std::string& v, std::string& error) {

@@ -30,7 +30,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> screenshot;
     std::optional<double> screenshotAt;
     uint64_t seed = 1;
-    std::optional<std::string> adverts;  // a scripted advert provider: ready, none or skip
+    std::optional<std::string> adverts;            // a scripted advert provider: ready, none or skip
     std::optional<std::filesystem::path> content;  // default: the content folder beside the program
 };
 

@@ -1,5 +1,5 @@
-#include "engine/core/Files.h"
 #include "app/InputTimeline.h"
+#include "engine/core/Files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,7 +56,8 @@ public:
         ContentErrors errors;
         auto t = content_->LoadTemplate(std::string(path), errors);
         if (!t) {
-            Fail("template '" + std::string(path) + "': " + (errors.empty() ? "cannot be loaded" : errors[0].ToString()));
+            Fail("template '" + std::string(path) +
+                 "': " + (errors.empty() ? "cannot be loaded" : errors[0].ToString()));
             return {};
         }
         return Template(t);

@@ -68,7 +68,7 @@ private:
     void RunEvent(const Event& ev, World& world, InputState& input, FrameLoop& loop);
     void RefreshNext();
 
-    std::vector<Event> events_;     // file order
+    std::vector<Event> events_;      // file order
     std::vector<uint32_t> pending_;  // not yet applied, file order
     int64_t nextFrame_ = std::numeric_limits<int64_t>::max();
     double nextAt_ = std::numeric_limits<double>::infinity();

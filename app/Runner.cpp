@@ -11,10 +11,10 @@
 
 #include "app/CommandLine.h"
 #include "app/EngineModules.h"
-#include "engine/audio/AudioMixer.h"
-#include "engine/app/FrameLoop.h"
 #include "app/InputTimeline.h"
 #include "app/TraceWriter.h"
+#include "engine/app/FrameLoop.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"

@@ -71,8 +71,8 @@ Component* OneComponentWith(Object& o, Has has, const char* what, std::string_vi
         if (c->IsDestroying() || !has(c->type())) continue;
         if (found && &found->type() != &c->type()) {
             if (why)
-                *why = "several components of " + o.DisplayName() + " have " + what + " '" + std::string(name) +
-                       "' (" + found->type().name + ", " + c->type().name + "); name the one meant with :Type";
+                *why = "several components of " + o.DisplayName() + " have " + what + " '" + std::string(name) + "' (" +
+                       found->type().name + ", " + c->type().name + "); name the one meant with :Type";
             return nullptr;
         }
         if (!found) found = c.get();
@@ -176,8 +176,8 @@ bool Target::ParseComponent(std::string_view text, bool partsAllowed, size_t& po
     bool atEnd = pos + 1 + word.size() == text.size();
     if (PartNamed(word) != ObjectPart::None) {
         if (partsAllowed && atEnd) return true;
-        error = partsAllowed ? "':" + std::string(word) + "' must end the item"
-                             : "unexpected ':" + std::string(word) + "'";
+        error =
+            partsAllowed ? "':" + std::string(word) + "' must end the item" : "unexpected ':" + std::string(word) + "'";
         return false;
     }
     if (word.empty()) {

@@ -52,7 +52,7 @@ private:
     struct Item {
         Kind kind;
         std::string text;
-        std::string key;  // the item as a JSON key: "\"text\": "
+        std::string key;   // the item as a JSON key: "\"text\": "
         std::string name;  // settings key or mixer parameter
         std::optional<Target> target;
     };

@@ -21,12 +21,12 @@ std::string Clip(float length, bool loop, float lift) {
     auto f = [](float v) { return std::to_string(v); };
     std::string half = f(length / 2), end = f(length);
     return R"({"loop": )" + std::string(loop ? "true" : "false") + R"(, "curves": [
-        {"path": "Arm", "property": "position", "keys": [[0, [0, 1, 0]], [)" + half + ", [0, " + f(1 + lift) + ", 0]], [" +
-           end + R"(, [0, 1, 0]]]},
-        {"path": "Arm", "property": "rotation", "keys": [[0, [0, 0, 0]], [)" + half + ", [" + f(30 * lift) + ", 10, 0]], [" +
-           end + R"(, [0, 0, 0]]]},
-        {"path": "Arm/Hand", "property": "rotation", "keys": [[0, [0, 0, 0]], [)" + half + ", [0, 0, " + f(45 * lift) +
-           "]], [" + end + R"(, [0, 0, 0]]]}]})";
+        {"path": "Arm", "property": "position", "keys": [[0, [0, 1, 0]], [)" +
+           half + ", [0, " + f(1 + lift) + ", 0]], [" + end + R"(, [0, 1, 0]]]},
+        {"path": "Arm", "property": "rotation", "keys": [[0, [0, 0, 0]], [)" +
+           half + ", [" + f(30 * lift) + ", 10, 0]], [" + end + R"(, [0, 0, 0]]]},
+        {"path": "Arm/Hand", "property": "rotation", "keys": [[0, [0, 0, 0]], [)" +
+           half + ", [0, 0, " + f(45 * lift) + "]], [" + end + R"(, [0, 0, 0]]]}]})";
 }
 
 std::filesystem::path WriteController() {
@@ -36,9 +36,12 @@ std::filesystem::path WriteController() {
     std::ofstream(file) << R"({"format": "keyway-animator/1",
         "parameters": [{"name": "Speed", "type": "float"}, {"name": "Jump", "type": "trigger"},
                        {"name": "Grounded", "type": "bool", "default": true}],
-        "clips": {"Idle": )" << Clip(2, true, 0.1f) << R"(, "Walk": )" << Clip(1, true, 0.3f) << R"(,
-                  "Run": )" << Clip(0.7f, true, 0.6f) << R"(, "Jump": )" << Clip(0.6f, false, 1) << R"(,
-                  "Fall": )" << Clip(1, true, 0.8f) << R"(, "Land": )" << Clip(0.4f, false, 0.5f) << R"(},
+        "clips": {"Idle": )"
+                        << Clip(2, true, 0.1f) << R"(, "Walk": )" << Clip(1, true, 0.3f) << R"(,
+                  "Run": )"
+                        << Clip(0.7f, true, 0.6f) << R"(, "Jump": )" << Clip(0.6f, false, 1) << R"(,
+                  "Fall": )"
+                        << Clip(1, true, 0.8f) << R"(, "Land": )" << Clip(0.4f, false, 0.5f) << R"(},
         "states": [
             {"name": "Idle", "motion": "Idle", "transitions": [
                 {"to": "Move", "duration": 0.2, "conditions": [{"parameter": "Speed", "mode": "Greater", "value": 0.1}]},

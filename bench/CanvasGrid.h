@@ -27,7 +27,8 @@ int BuildCanvasGrid(World& world, Color panelColor, Fill fill) {
     canvas.AddComponent<Canvas>();
     int elements = 1;
     for (int p = 0; p < 12; ++p) {
-        Object& panel = AddCanvasElement(world, canvas, vec2(-720 + (p % 4) * 480, -360 + (p / 4) * 360), vec2(460, 340));
+        Object& panel =
+            AddCanvasElement(world, canvas, vec2(-720 + (p % 4) * 480, -360 + (p / 4) * 360), vec2(460, 340));
         panel.AddComponent<Image>().color = panelColor;
         ++elements;
         for (int i = 0; i < 24; ++i) {

@@ -90,7 +90,8 @@ struct RawBoxes {
         world.setGravity(btVector3(0, -9.81f, 0));
         Add(btVector3(100, 0.5f, 100), btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)), 0);
         for (const BoxPlacement& p : Placements())
-            Add(btVector3(0.5f, 0.5f, 0.5f), btTransform(btQuaternion(btVector3(0, 1, 0), Radians(p.yaw)), ToBtVec(p.position)), 1);
+            Add(btVector3(0.5f, 0.5f, 0.5f),
+                btTransform(btQuaternion(btVector3(0, 1, 0), Radians(p.yaw)), ToBtVec(p.position)), 1);
     }
     ~RawBoxes() {
         for (auto& b : bodies) world.removeRigidBody(b.get());
@@ -171,8 +172,9 @@ void PhysicsCapsuleMoves(benchmark::State& state) {
     for (int i = 0; i < 1000; ++i) {
         Object& box = world.CreateObject("Block");
         vec3 size(random.Range(0.5f, 2.0f), random.Range(0.2f, 2.0f), random.Range(0.5f, 2.0f));
-        box.transform().SetPositionAndRotation(vec3(random.Range(-50.0f, 50.0f), size.y * 0.5f, random.Range(-50.0f, 50.0f)),
-                                               Euler(0, random.Range(0.0f, 360.0f), 0));
+        box.transform().SetPositionAndRotation(
+            vec3(random.Range(-50.0f, 50.0f), size.y * 0.5f, random.Range(-50.0f, 50.0f)),
+            Euler(0, random.Range(0.0f, 360.0f), 0));
         box.AddComponent<BoxCollider>().size = size;
     }
     std::vector<Walker> walkers;

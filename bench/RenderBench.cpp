@@ -93,7 +93,8 @@ struct RenderScene {
         for (int i = 0; i < kObjects - 1; ++i) {
             // A 45 x 45 grid, 2 m apart, in front of the camera.
             const vec3 p(float(i % 45) * 2.0f - 44.0f, 0.6f, float(i / 45) * 2.0f - 30.0f);
-            const Color c{0.3f + 0.7f * float(i % 7) / 6.0f, 0.3f + 0.7f * float(i % 5) / 4.0f, 0.3f + 0.7f * float(i % 3) / 2.0f, 1};
+            const Color c{0.3f + 0.7f * float(i % 7) / 6.0f, 0.3f + 0.7f * float(i % 5) / 4.0f,
+                          0.3f + 0.7f * float(i % 3) / 2.0f, 1};
             MeshRenderer& r = Add(meshes[i % 5], p, vec3(0.8f), Color{}, material);
             r.SetColor("_ColorProp", c);
             if (i % kMovingEvery == 0) movers.push_back(&r.transform());

@@ -42,7 +42,8 @@ std::vector<HouseAdvert> GameAdverts() {
     };
 }
 
-HouseAdverts::HouseAdverts(World& world, HouseAdvertSettings settings) : world_(world), settings_(std::move(settings)) {}
+HouseAdverts::HouseAdverts(World& world, HouseAdvertSettings settings)
+    : world_(world), settings_(std::move(settings)) {}
 
 HouseAdverts::~HouseAdverts() {
     if (Object* p = panel_.Get()) world_.Destroy(*p);

@@ -45,7 +45,7 @@ struct HouseAdvertSettings {
     float loadSeconds = 1;
     float interstitialSeconds = 5;
     float rewardedSeconds = 5;
-    int sortingOrder = 30000;                         // in front of every game canvas
+    int sortingOrder = 30000;                          // in front of every game canvas
     std::vector<HouseAdvert> adverts = GameAdverts();  // shown in turn
 };
 

@@ -80,8 +80,8 @@ void Minimap::Apply() {
     }
     if (Image* i = image.Get()) {
         const std::string_view sprite = i->sprite;
-        if (sprite.size() != kRenderTexturePrefix.size() + textureName.size() || !sprite.starts_with(kRenderTexturePrefix) ||
-            sprite.substr(kRenderTexturePrefix.size()) != textureName)
+        if (sprite.size() != kRenderTexturePrefix.size() + textureName.size() ||
+            !sprite.starts_with(kRenderTexturePrefix) || sprite.substr(kRenderTexturePrefix.size()) != textureName)
             i->sprite = std::string(kRenderTexturePrefix) + textureName;
     }
     if (const Transform* t = target.Get())

@@ -11,8 +11,8 @@
 //
 // The widget's root object is shown and hidden by game code: while it is inactive its camera is
 // too, so nothing is drawn into the texture.
-#include "engine/core/Reflect.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Reflect.h"
 
 namespace kw {
 
@@ -35,7 +35,7 @@ public:
     std::string textureName = "minimap";
     int textureSize = 256;
     Color backgroundColor{0.12f, 0.14f, 0.18f, 1};  // where nothing is drawn
-    int cullingMask = -1;                            // layers the map shows
+    int cullingMask = -1;                           // layers the map shows
 
     void SetTarget(Transform* newTarget);
     Camera* camera() const { return camera_.Get(); }

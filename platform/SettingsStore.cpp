@@ -188,9 +188,7 @@ std::optional<int> AsInt(const json& value) {
     return std::nullopt;
 }
 
-std::string Quoted(const std::string& key) {
-    return json(key).dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string Quoted(const std::string& key) { return json(key).dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::string ListKeys(const std::vector<std::string>& keys) {
     constexpr size_t kShown = 10;

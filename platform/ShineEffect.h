@@ -17,11 +17,11 @@ public:
     static void Reflect(TypeBuilder<ShineEffect>& t);
 
     Color color{1, 1, 1, 0.6f};
-    float width = 0.25f;     // of the image, in sweep units (see UiLightBand)
-    float duration = 0.8f;   // real seconds of one sweep
+    float width = 0.25f;    // of the image, in sweep units (see UiLightBand)
+    float duration = 0.8f;  // real seconds of one sweep
     bool playOnEnable = false;
     bool loop = false;
-    float interval = 1.0f;   // real seconds between looped sweeps
+    float interval = 1.0f;  // real seconds between looped sweeps
 
     void Play();
     void Stop();

@@ -47,8 +47,8 @@ public:
     float cameraDistance = 2;
     vec3 shoulderOffset{0.5f, -0.4f, 0};
     float verticalArmLength = 0.4f;
-    float cameraSide = 1;  // 0 = the shoulder offset mirrored to the left, 1 = as given, 0.5 = centred
-    vec3 damping{0.1f, 0.5f, 0.3f};  // seconds per axis (right, up, forward); 0 = rigid
+    float cameraSide = 1;                // 0 = the shoulder offset mirrored to the left, 1 = as given, 0.5 = centred
+    vec3 damping{0.1f, 0.5f, 0.3f};      // seconds per axis (right, up, forward); 0 = rigid
     uint32_t cameraCollisionFilter = 0;  // layer mask; 0 = no camera collision
     float cameraRadius = 0.2f;
 

@@ -17,8 +17,8 @@
 
 #include <unistd.h>
 
-#include "bench/AllocationCounter.h"
 #include "app/Runner.h"
+#include "bench/AllocationCounter.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/character/oyunKontrol.h"
@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
     fs::path input;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
-        if (a == "--level") level = std::atoi(argv[i + 1]);
-        else if (a == "--input") input = argv[i + 1];
-        else if (a == "--content") content = argv[i + 1];
+        if (a == "--level")
+            level = std::atoi(argv[i + 1]);
+        else if (a == "--input")
+            input = argv[i + 1];
+        else if (a == "--content")
+            content = argv[i + 1];
         else {
             std::fprintf(stderr, "level_bench: unknown option '%s'\n", a.c_str());
             return 1;
@@ -86,25 +89,25 @@ int main(int argc, char** argv) {
     s.allocatingFrames.reserve(4096);
     DiscardBuffer discard;
     std::ostream out(&discard);
-    int status = kw::RunCommand({"keyway", "--headless", "--content", content.string(), "--scene-index",
-                                 level >= 18 ? "3" : "2", "--settings", settings.string(), "--input", input.string(),
-                                 "--seconds", "300"},
-                                out, [&](const kw::World& world) {
-                                    auto now = std::chrono::steady_clock::now();
-                                    uint64_t allocations = kw::bench::AllocationCount();
-                                    if (s.started && s.costs.size() < kMaxFrames) {
-                                        s.costs.push_back(std::chrono::duration<double, std::micro>(now - s.last).count());
-                                        s.allocations += allocations - s.lastAllocations;
-                                        if (allocations != s.lastAllocations && s.allocatingFrames.size() < s.allocatingFrames.capacity())
-                                            s.allocatingFrames.emplace_back(world.time().unscaledTime(), allocations - s.lastAllocations);
-                                    }
-                                    s.started = world.time().unscaledTime() >= kStartSequenceSeconds;
-                                    // The goal, or on the last course the finale's game-complete panel.
-                                    if (const kw::oyunKontrol* c = world.FindFirst<kw::oyunKontrol>()) s.goal = s.goal || c->hedef;
-                                    if (const kw::GameCompMenu* m = world.FindFirst<kw::GameCompMenu>()) s.goal = s.goal || m->open;
-                                    s.last = std::chrono::steady_clock::now();
-                                    s.lastAllocations = kw::bench::AllocationCount();
-                                });
+    int status = kw::RunCommand(
+        {"keyway", "--headless", "--content", content.string(), "--scene-index", level >= 18 ? "3" : "2", "--settings",
+         settings.string(), "--input", input.string(), "--seconds", "300"},
+        out, [&](const kw::World& world) {
+            auto now = std::chrono::steady_clock::now();
+            uint64_t allocations = kw::bench::AllocationCount();
+            if (s.started && s.costs.size() < kMaxFrames) {
+                s.costs.push_back(std::chrono::duration<double, std::micro>(now - s.last).count());
+                s.allocations += allocations - s.lastAllocations;
+                if (allocations != s.lastAllocations && s.allocatingFrames.size() < s.allocatingFrames.capacity())
+                    s.allocatingFrames.emplace_back(world.time().unscaledTime(), allocations - s.lastAllocations);
+            }
+            s.started = world.time().unscaledTime() >= kStartSequenceSeconds;
+            // The goal, or on the last course the finale's game-complete panel.
+            if (const kw::oyunKontrol* c = world.FindFirst<kw::oyunKontrol>()) s.goal = s.goal || c->hedef;
+            if (const kw::GameCompMenu* m = world.FindFirst<kw::GameCompMenu>()) s.goal = s.goal || m->open;
+            s.last = std::chrono::steady_clock::now();
+            s.lastAllocations = kw::bench::AllocationCount();
+        });
     fs::remove_all(dir);
     if (status != 0) {
         std::fprintf(stderr, "level_bench: the run failed (status %d)\n", status);

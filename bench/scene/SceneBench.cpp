@@ -83,9 +83,12 @@ int Arg(int argc, char** argv, const char* name, int fallback) {
 
 int Main(int argc, char** argv) {
     for (int i = 1; i < argc; i += 2)
-        if (std::strcmp(argv[i], "--boxes") && std::strcmp(argv[i], "--triggers") && std::strcmp(argv[i], "--behaviours") &&
-            std::strcmp(argv[i], "--frames")) {
-            std::fprintf(stderr, "scene_bench: unknown option '%s'\nusage: scene_bench --boxes N --triggers M --behaviours K --frames F\n", argv[i]);
+        if (std::strcmp(argv[i], "--boxes") && std::strcmp(argv[i], "--triggers") &&
+            std::strcmp(argv[i], "--behaviours") && std::strcmp(argv[i], "--frames")) {
+            std::fprintf(stderr,
+                         "scene_bench: unknown option '%s'\nusage: scene_bench --boxes N --triggers M --behaviours K "
+                         "--frames F\n",
+                         argv[i]);
             return 1;
         }
     const int boxes = Arg(argc, argv, "--boxes", 100);
@@ -131,7 +134,8 @@ int Main(int argc, char** argv) {
     for (int t = 0; t < triggers; ++t) {
         float a = 2.0f * 3.14159265f * float(t) / float(std::max(1, triggers));
         Object& volume = world.CreateObject("Trigger");
-        volume.transform().SetPosition(kCircleCentre + vec3(kCircleRadius * std::cos(a), 1.1f, kCircleRadius * std::sin(a)));
+        volume.transform().SetPosition(kCircleCentre +
+                                       vec3(kCircleRadius * std::cos(a), 1.1f, kCircleRadius * std::sin(a)));
         auto& c = volume.AddComponent<BoxCollider>();
         c.size = vec3(1.5f, 2, 1.5f);
         c.isTrigger = true;

@@ -14,7 +14,8 @@ vec4 AnimationCurve::Sample(float time) const {
     if (time >= times[n - 1]) return values[n - 1];
     size_t i = size_t(std::upper_bound(times.begin(), times.end(), time) - times.begin()) - 1;
     float f = (time - times[i]) / (times[i + 1] - times[i]);
-    if (property == CurveProperty::Rotation) return QuatToVec4(glm::slerp(Vec4ToQuat(values[i]), Vec4ToQuat(values[i + 1]), f));
+    if (property == CurveProperty::Rotation)
+        return QuatToVec4(glm::slerp(Vec4ToQuat(values[i]), Vec4ToQuat(values[i + 1]), f));
     return values[i] + (values[i + 1] - values[i]) * f;
 }
 
@@ -64,9 +65,12 @@ static bool ReadCurve(const Json& j, const std::string& key, AnimationCurve& cur
         r.Fail(key, "a curve needs a \"property\": \"position\", \"rotation\" or \"scale\"");
         ok = false;
     } else if (r.String(j["property"], Key(key, "property"), property)) {
-        if (property == "position") curve.property = CurveProperty::Position;
-        else if (property == "rotation") curve.property = CurveProperty::Rotation;
-        else if (property == "scale") curve.property = CurveProperty::Scale;
+        if (property == "position")
+            curve.property = CurveProperty::Position;
+        else if (property == "rotation")
+            curve.property = CurveProperty::Rotation;
+        else if (property == "scale")
+            curve.property = CurveProperty::Scale;
         else {
             r.Fail(Key(key, "property"), "'" + property + "' is not one of position, rotation, scale");
             ok = false;
@@ -105,12 +109,15 @@ static bool ReadCurve(const Json& j, const std::string& key, AnimationCurve& cur
             continue;
         }
         if (!curve.times.empty() && t <= curve.times.back()) {
-            r.Fail(Index(k, 0), "key times must increase (this one follows " + std::to_string(curve.times.back()) + ")");
+            r.Fail(Index(k, 0),
+                   "key times must increase (this one follows " + std::to_string(curve.times.back()) + ")");
             ok = false;
             continue;
         }
-        if (curve.property == CurveProperty::Rotation) curve.AddKey(t, Euler(v));
-        else curve.AddKey(t, v);
+        if (curve.property == CurveProperty::Rotation)
+            curve.AddKey(t, Euler(v));
+        else
+            curve.AddKey(t, v);
     }
     return ok;
 }
@@ -133,7 +140,8 @@ std::shared_ptr<AnimationClip> ReadClip(const Json& j, const std::string& key, b
     if (j.contains("loop")) ok = r.Bool(j["loop"], Key(key, "loop"), clip->loop) && ok;
     bool hasLength = j.contains("length");
     if (hasLength) {
-        if (!r.Number(j["length"], Key(key, "length"), clip->length)) ok = false;
+        if (!r.Number(j["length"], Key(key, "length"), clip->length))
+            ok = false;
         else if (clip->length < 0) {
             r.Fail(Key(key, "length"), "a clip's length may not be negative");
             ok = false;
@@ -164,7 +172,8 @@ std::shared_ptr<AnimationClip> ReadClip(const Json& j, const std::string& key, b
     }
     float lastKey = 0;
     for (const AnimationCurve& c : clip->curves) lastKey = std::max(lastKey, c.times.back());
-    if (!hasLength) clip->length = lastKey;
+    if (!hasLength)
+        clip->length = lastKey;
     else if (ok && lastKey > clip->length) {
         r.Fail(Key(key, "length"), "keys reach " + std::to_string(lastKey) + " s, beyond the clip's length");
         ok = false;

@@ -1,5 +1,5 @@
-#include "engine/core/Files.h"
 #include "engine/animation/AnimationFiles.h"
+#include "engine/core/Files.h"
 
 #include <cmath>
 #include <fstream>

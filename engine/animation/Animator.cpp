@@ -34,10 +34,10 @@ struct Channel {
     Ref<Transform> target;
     CurveProperty property = CurveProperty::Position;
     bool rootPosition = false;
-    vec4 rest{0};        // the transform's value when bound
-    vec4 acc{0};         // the current layer's weighted sum
+    vec4 rest{0};  // the transform's value when bound
+    vec4 acc{0};   // the current layer's weighted sum
     float accWeight = 0;
-    vec4 value{0};       // the frame's result so far
+    vec4 value{0};  // the frame's result so far
     uint32_t layerPass = 0, framePass = 0;
 };
 
@@ -55,9 +55,9 @@ uint64_t WarnKey(WarnKind kind, int key) { return (uint64_t(kind) << 32) | uint3
 
 vec4 ValueOf(const Transform& t, CurveProperty p) {
     switch (p) {
-    case CurveProperty::Position: return vec4(t.localPosition(), 0);
-    case CurveProperty::Rotation: return QuatToVec4(t.localRotation());
-    case CurveProperty::Scale: return vec4(t.localScale(), 0);
+        case CurveProperty::Position: return vec4(t.localPosition(), 0);
+        case CurveProperty::Rotation: return QuatToVec4(t.localRotation());
+        case CurveProperty::Scale: return vec4(t.localScale(), 0);
     }
     return vec4(0);
 }
@@ -73,7 +73,7 @@ struct Animator::Runtime {
 
     std::vector<ParameterValue> params;
     std::vector<LayerPlay> layers;
-    std::vector<uint32_t> stateBase;  // per layer: index of its first state in behaviourRange
+    std::vector<uint32_t> stateBase;                            // per layer: index of its first state in behaviourRange
     std::vector<std::pair<uint32_t, uint32_t>> behaviourRange;  // per state: [first, end) in behaviours
     std::vector<std::unique_ptr<StateBehaviour>> behaviours;
 
@@ -81,7 +81,7 @@ struct Animator::Runtime {
     std::vector<uint32_t> clipCurveStart;     // per slot, into curveChannel
     std::vector<int32_t> curveChannel;        // per curve of each slot's clip: channel or -1
     std::vector<Channel> channels;
-    std::vector<uint8_t> layerAllows;         // layer * channels + channel, for masked layers
+    std::vector<uint8_t> layerAllows;  // layer * channels + channel, for masked layers
     std::vector<Contribution> contributions;
     std::vector<float> weights;
     std::vector<int> touched, written;
@@ -95,10 +95,10 @@ struct Animator::Runtime {
 
     bool Loops(const AnimatorMotion& m) const {
         switch (m.kind) {
-        case MotionKind::Clip: return clips[size_t(m.clip)]->loop;
-        case MotionKind::Blend1D:
-        case MotionKind::Blend2D: return clips[size_t(m.children[0].clip)]->loop;
-        case MotionKind::None: return false;
+            case MotionKind::Clip: return clips[size_t(m.clip)]->loop;
+            case MotionKind::Blend1D:
+            case MotionKind::Blend2D: return clips[size_t(m.children[0].clip)]->loop;
+            case MotionKind::None: return false;
         }
         return false;
     }
@@ -148,7 +148,8 @@ struct Animator::Runtime {
         } else {
             size_t nearest = 0;
             for (size_t i = 1; i < n; ++i)
-                if (glm::distance(p, m.children[i].position) < glm::distance(p, m.children[nearest].position)) nearest = i;
+                if (glm::distance(p, m.children[i].position) < glm::distance(p, m.children[nearest].position))
+                    nearest = i;
             w[nearest] = 1;
         }
     }
@@ -157,13 +158,14 @@ struct Animator::Runtime {
     float Length(const AnimatorMotion& m) {
         float len = 0;
         switch (m.kind) {
-        case MotionKind::None: break;
-        case MotionKind::Clip: len = clips[size_t(m.clip)]->length; break;
-        case MotionKind::Blend1D:
-        case MotionKind::Blend2D:
-            Weigh(m);
-            for (size_t i = 0; i < m.children.size(); ++i) len += weights[i] * clips[size_t(m.children[i].clip)]->length;
-            break;
+            case MotionKind::None: break;
+            case MotionKind::Clip: len = clips[size_t(m.clip)]->length; break;
+            case MotionKind::Blend1D:
+            case MotionKind::Blend2D:
+                Weigh(m);
+                for (size_t i = 0; i < m.children.size(); ++i)
+                    len += weights[i] * clips[size_t(m.children[i].clip)]->length;
+                break;
         }
         return len > 1e-6f ? len : 1.0f;
     }
@@ -176,13 +178,13 @@ struct Animator::Runtime {
             contributions.push_back({c, clipCurveStart[size_t(slot)], c->ClipTime(normalizedTime * c->length), w});
         };
         switch (m.kind) {
-        case MotionKind::None: break;
-        case MotionKind::Clip: add(m.clip, weight); break;
-        case MotionKind::Blend1D:
-        case MotionKind::Blend2D:
-            Weigh(m);
-            for (size_t i = 0; i < m.children.size(); ++i) add(m.children[i].clip, weight * weights[i]);
-            break;
+            case MotionKind::None: break;
+            case MotionKind::Clip: add(m.clip, weight); break;
+            case MotionKind::Blend1D:
+            case MotionKind::Blend2D:
+                Weigh(m);
+                for (size_t i = 0; i < m.children.size(); ++i) add(m.children[i].clip, weight * weights[i]);
+                break;
         }
     }
 
@@ -201,12 +203,12 @@ struct Animator::Runtime {
             bool isFloat = def->parameters[size_t(c.parameter)].type == AnimatorParameterType::Float;
             bool holds = false;
             switch (c.mode) {
-            case AnimatorConditionMode::If: holds = v.b; break;
-            case AnimatorConditionMode::IfNot: holds = !v.b; break;
-            case AnimatorConditionMode::Greater: holds = isFloat ? v.f > c.threshold : v.i > c.intThreshold; break;
-            case AnimatorConditionMode::Less: holds = isFloat ? v.f < c.threshold : v.i < c.intThreshold; break;
-            case AnimatorConditionMode::Equals: holds = v.i == c.intThreshold; break;
-            case AnimatorConditionMode::NotEqual: holds = v.i != c.intThreshold; break;
+                case AnimatorConditionMode::If: holds = v.b; break;
+                case AnimatorConditionMode::IfNot: holds = !v.b; break;
+                case AnimatorConditionMode::Greater: holds = isFloat ? v.f > c.threshold : v.i > c.intThreshold; break;
+                case AnimatorConditionMode::Less: holds = isFloat ? v.f < c.threshold : v.i < c.intThreshold; break;
+                case AnimatorConditionMode::Equals: holds = v.i == c.intThreshold; break;
+                case AnimatorConditionMode::NotEqual: holds = v.i != c.intThreshold; break;
             }
             if (!holds) return false;
         }
@@ -249,7 +251,8 @@ struct Animator::Runtime {
 
     bool Fire(Animator& self, int layer, const AnimatorTransition& t) {
         for (const AnimatorCondition& c : t.conditions)
-            if (c.mode == AnimatorConditionMode::If && def->parameters[size_t(c.parameter)].type == AnimatorParameterType::Trigger)
+            if (c.mode == AnimatorConditionMode::If &&
+                def->parameters[size_t(c.parameter)].type == AnimatorParameterType::Trigger)
                 params[size_t(c.parameter)].b = false;
         LayerPlay& L = layers[size_t(layer)];
         float length = Length(State(layer, t.to).motion);
@@ -393,8 +396,7 @@ struct Animator::Runtime {
                         touched.push_back(c);
                     }
                     vec4 v = k.clip->curves[ci].Sample(k.time);
-                    if (ch.property == CurveProperty::Rotation &&
-                        glm::dot(ch.accWeight > 0 ? ch.acc : ch.rest, v) < 0)
+                    if (ch.property == CurveProperty::Rotation && glm::dot(ch.accWeight > 0 ? ch.acc : ch.rest, v) < 0)
                         v = -v;
                     ch.acc += v * k.weight;
                     ch.accWeight += k.weight;
@@ -438,21 +440,21 @@ struct Animator::Runtime {
             if (!t) continue;
             // Unchanged values are not written, so a still pose does not mark transforms as moved.
             switch (ch.property) {
-            case CurveProperty::Position: {
-                vec3 p(ch.value);
-                if (t->localPosition() != p) t->SetLocalPosition(p);
-                break;
-            }
-            case CurveProperty::Rotation: {
-                quat q = Vec4ToQuat(ch.value);
-                if (t->localRotation() != q) t->SetLocalRotation(q);
-                break;
-            }
-            case CurveProperty::Scale: {
-                vec3 s(ch.value);
-                if (t->localScale() != s) t->SetLocalScale(s);
-                break;
-            }
+                case CurveProperty::Position: {
+                    vec3 p(ch.value);
+                    if (t->localPosition() != p) t->SetLocalPosition(p);
+                    break;
+                }
+                case CurveProperty::Rotation: {
+                    quat q = Vec4ToQuat(ch.value);
+                    if (t->localRotation() != q) t->SetLocalRotation(q);
+                    break;
+                }
+                case CurveProperty::Scale: {
+                    vec3 s(ch.value);
+                    if (t->localScale() != s) t->SetLocalScale(s);
+                    break;
+                }
             }
         }
     }
@@ -532,7 +534,8 @@ Animator::Runtime& Animator::Ready() const {
                 uint32_t first = uint32_t(rt.behaviours.size());
                 for (const StateBehaviourEntry& e : s.behaviours) {
                     std::string error;
-                    if (auto b = e.Create(error)) rt.behaviours.push_back(std::move(b));
+                    if (auto b = e.Create(error))
+                        rt.behaviours.push_back(std::move(b));
                     else
                         LogError(DisplayName() + ": state behaviour " + (e.type ? e.type->name : "?") + " of state '" +
                                  s.name + "' could not be made: " + error);
@@ -682,7 +685,8 @@ bool Animator::LayerOk(int layer) const {
     }
     if (layer >= 0 && size_t(layer) < rt.layers.size()) return true;
     if (FirstWarning(WarnKey(kWarnLayer, layer)))
-        Warn("no layer " + std::to_string(layer) + " in " + rt.def->file + " (it has " + std::to_string(rt.layers.size()) + ")");
+        Warn("no layer " + std::to_string(layer) + " in " + rt.def->file + " (it has " +
+             std::to_string(rt.layers.size()) + ")");
     return false;
 }
 
@@ -690,7 +694,9 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     PlayByHash(StringToHash(stateName), layer, normalizedTime, stateName);
 }
 
-void Animator::Play(int stateHash, int layer, float normalizedTime) { PlayByHash(stateHash, layer, normalizedTime, {}); }
+void Animator::Play(int stateHash, int layer, float normalizedTime) {
+    PlayByHash(stateHash, layer, normalizedTime, {});
+}
 
 void Animator::PlayByHash(int stateHash, int layer, float normalizedTime, std::string_view name) {
     Runtime& rt = Ready();

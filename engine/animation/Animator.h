@@ -30,11 +30,11 @@ class AnimationSystem;
 
 // A state as it plays on one layer.
 struct AnimatorStateInfo {
-    std::string_view name;    // valid while the controller that has the state lives
-    int nameHash = 0;         // Animator::StringToHash(name); 0 when there is no state
-    float normalizedTime = 0; // passes played: the whole part counts passes, 1 is the end of the first
-    float length = 0;         // seconds of one pass at speed 1
-    float speed = 1;          // the state's speed, times its speed parameter
+    std::string_view name;     // valid while the controller that has the state lives
+    int nameHash = 0;          // Animator::StringToHash(name); 0 when there is no state
+    float normalizedTime = 0;  // passes played: the whole part counts passes, 1 is the end of the first
+    float length = 0;          // seconds of one pass at speed 1
+    float speed = 1;           // the state's speed, times its speed parameter
     bool loop = false;
 
     bool IsName(std::string_view stateName) const { return nameHash != 0 && HashAnimatorName(stateName) == nameHash; }

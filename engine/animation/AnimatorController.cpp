@@ -14,10 +14,10 @@ using animation::Key;
 
 const char* ParameterTypeName(AnimatorParameterType type) {
     switch (type) {
-    case AnimatorParameterType::Float: return "float";
-    case AnimatorParameterType::Int: return "int";
-    case AnimatorParameterType::Bool: return "bool";
-    case AnimatorParameterType::Trigger: return "trigger";
+        case AnimatorParameterType::Float: return "float";
+        case AnimatorParameterType::Int: return "int";
+        case AnimatorParameterType::Bool: return "bool";
+        case AnimatorParameterType::Trigger: return "trigger";
     }
     return "?";
 }
@@ -101,8 +101,7 @@ public:
         if (j.contains("clips")) Clips(j["clips"]);
         bool topLayer = j.contains("states") || j.contains("anyState") || j.contains("defaultState");
         if (j.contains("layers")) {
-            if (topLayer)
-                r_.Fail("layers", "write either \"layers\" or one layer's \"states\" at the top, not both");
+            if (topLayer) r_.Fail("layers", "write either \"layers\" or one layer's \"states\" at the top, not both");
             const Json& layers = j["layers"];
             if (!r_.IsArray(layers, "layers")) return;
             if (layers.empty()) r_.Fail("layers", "a controller needs at least one layer");
@@ -132,7 +131,8 @@ private:
             if (!r_.IsObject(e, key)) continue;
             r_.OnlyKeys(e, key, {"name", "type", "default"});
             AnimatorParameter p;
-            if (!e.contains("name")) r_.Fail(key, "a parameter needs a \"name\"");
+            if (!e.contains("name"))
+                r_.Fail(key, "a parameter needs a \"name\"");
             else if (r_.String(e["name"], Key(key, "name"), p.name)) {
                 if (p.name.empty()) r_.Fail(Key(key, "name"), "a parameter's name may not be empty");
                 for (const AnimatorParameter& other : def_.parameters)
@@ -143,19 +143,26 @@ private:
             if (!e.contains("type")) {
                 r_.Fail(key, "a parameter needs a \"type\": float, int, bool or trigger");
             } else if (r_.String(e["type"], Key(key, "type"), type)) {
-                if (type == "float") p.type = AnimatorParameterType::Float;
-                else if (type == "int") p.type = AnimatorParameterType::Int;
-                else if (type == "bool") p.type = AnimatorParameterType::Bool;
-                else if (type == "trigger") p.type = AnimatorParameterType::Trigger;
-                else r_.Fail(Key(key, "type"), "'" + type + "' is not one of float, int, bool, trigger");
+                if (type == "float")
+                    p.type = AnimatorParameterType::Float;
+                else if (type == "int")
+                    p.type = AnimatorParameterType::Int;
+                else if (type == "bool")
+                    p.type = AnimatorParameterType::Bool;
+                else if (type == "trigger")
+                    p.type = AnimatorParameterType::Trigger;
+                else
+                    r_.Fail(Key(key, "type"), "'" + type + "' is not one of float, int, bool, trigger");
             }
             if (e.contains("default")) {
                 std::string dk = Key(key, "default");
                 switch (p.type) {
-                case AnimatorParameterType::Float: r_.Number(e["default"], dk, p.defaultFloat); break;
-                case AnimatorParameterType::Int: r_.Integer(e["default"], dk, p.defaultInt); break;
-                case AnimatorParameterType::Bool: r_.Bool(e["default"], dk, p.defaultBool); break;
-                case AnimatorParameterType::Trigger: r_.Fail(dk, "a trigger has no default; it starts clear"); break;
+                    case AnimatorParameterType::Float: r_.Number(e["default"], dk, p.defaultFloat); break;
+                    case AnimatorParameterType::Int: r_.Integer(e["default"], dk, p.defaultInt); break;
+                    case AnimatorParameterType::Bool: r_.Bool(e["default"], dk, p.defaultBool); break;
+                    case AnimatorParameterType::Trigger:
+                        r_.Fail(dk, "a trigger has no default; it starts clear");
+                        break;
                 }
             }
             def_.parameters.push_back(std::move(p));
@@ -168,9 +175,12 @@ private:
             std::string key = Key("clips", it.key());
             std::shared_ptr<AnimationClip> clip;
             if (it.key().empty()) r_.Fail(key, "a clip's name may not be empty");
-            if (it->is_string()) clip = ClipFile(it->get<std::string>(), key);
-            else if (it->is_object()) clip = animation::ReadClip(*it, key, false, r_);
-            else r_.Fail(key, "expected a clip or the path of a clip file, got " + DescribeJsonType(*it));
+            if (it->is_string())
+                clip = ClipFile(it->get<std::string>(), key);
+            else if (it->is_object())
+                clip = animation::ReadClip(*it, key, false, r_);
+            else
+                r_.Fail(key, "expected a clip or the path of a clip file, got " + DescribeJsonType(*it));
             if (clip) clip->name = it.key();
             def_.clipNames.push_back(it.key());
             def_.clips.push_back(std::move(clip));
@@ -257,8 +267,10 @@ private:
             std::string name, dk = Key(key, "defaultState");
             if (r_.String(j["defaultState"], dk, name)) {
                 int s = layer.FindState(name);
-                if (s < 0) r_.Fail(dk, "no state '" + name + "'");
-                else layer.defaultState = s;
+                if (s < 0)
+                    r_.Fail(dk, "no state '" + name + "'");
+                else
+                    layer.defaultState = s;
             }
         }
         if (j.contains("anyState")) Transitions(j["anyState"], Key(key, "anyState"), layer, layer.anyState, true);
@@ -271,7 +283,8 @@ private:
         if (j.contains("speedParameter"))
             s.speedParameter = FloatParameter(j["speedParameter"], Key(key, "speedParameter"), "a state's speed");
         if (j.contains("behaviours")) Behaviours(j["behaviours"], Key(key, "behaviours"), s);
-        if (j.contains("transitions")) Transitions(j["transitions"], Key(key, "transitions"), layer, s.transitions, false);
+        if (j.contains("transitions"))
+            Transitions(j["transitions"], Key(key, "transitions"), layer, s.transitions, false);
     }
 
     int ClipSlot(const Json& j, const std::string& key) {
@@ -328,7 +341,8 @@ private:
         if (twoD) {
             r_.OnlyKeys(j, key, {"type", "parameters", "children"});
             std::string pk = Key(key, "parameters");
-            if (!j.contains("parameters")) r_.Fail(key, "a 2D blend needs \"parameters\": [x, y], two float parameters");
+            if (!j.contains("parameters"))
+                r_.Fail(key, "a 2D blend needs \"parameters\": [x, y], two float parameters");
             else if (!j["parameters"].is_array() || j["parameters"].size() != 2)
                 r_.Fail(pk, "expected two float parameters [x, y], got " + DescribeJsonType(j["parameters"]));
             else {
@@ -337,8 +351,10 @@ private:
             }
         } else {
             r_.OnlyKeys(j, key, {"type", "parameter", "children"});
-            if (!j.contains("parameter")) r_.Fail(key, "a 1D blend needs a float \"parameter\"");
-            else m.parameterX = FloatParameter(j["parameter"], Key(key, "parameter"), "a blend");
+            if (!j.contains("parameter"))
+                r_.Fail(key, "a 1D blend needs a float \"parameter\"");
+            else
+                m.parameterX = FloatParameter(j["parameter"], Key(key, "parameter"), "a blend");
         }
         std::string ck = Key(key, "children");
         if (!j.contains("children")) {
@@ -355,8 +371,10 @@ private:
             const char* place = twoD ? "position" : "threshold";
             r_.OnlyKeys(c, k, {"clip", place});
             BlendChild child;
-            if (!c.contains("clip")) r_.Fail(k, "a blend child needs a \"clip\"");
-            else child.clip = ClipSlot(c["clip"], Key(k, "clip"));
+            if (!c.contains("clip"))
+                r_.Fail(k, "a blend child needs a \"clip\"");
+            else
+                child.clip = ClipSlot(c["clip"], Key(k, "clip"));
             if (!c.contains(place)) {
                 r_.Fail(k, std::string("a blend child needs a \"") + place + "\"");
                 continue;
@@ -407,8 +425,10 @@ private:
             std::string k = Index(key, i);
             const Json& e = list[i];
             if (!r_.IsObject(e, k)) continue;
-            if (anyState) r_.OnlyKeys(e, k, {"to", "conditions", "exitTime", "duration", "offset", "toSelf"});
-            else r_.OnlyKeys(e, k, {"to", "conditions", "exitTime", "duration", "offset"});
+            if (anyState)
+                r_.OnlyKeys(e, k, {"to", "conditions", "exitTime", "duration", "offset", "toSelf"});
+            else
+                r_.OnlyKeys(e, k, {"to", "conditions", "exitTime", "duration", "offset"});
             AnimatorTransition t;
             bool ok = true;
             std::string to;
@@ -482,12 +502,15 @@ private:
             bool flag = p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger;
             bool fits = false, wantsValue = true;
             switch (cond.mode) {
-            case AnimatorConditionMode::If:
-            case AnimatorConditionMode::IfNot: fits = flag; wantsValue = false; break;
-            case AnimatorConditionMode::Greater:
-            case AnimatorConditionMode::Less: fits = !flag; break;
-            case AnimatorConditionMode::Equals:
-            case AnimatorConditionMode::NotEqual: fits = p.type == AnimatorParameterType::Int; break;
+                case AnimatorConditionMode::If:
+                case AnimatorConditionMode::IfNot:
+                    fits = flag;
+                    wantsValue = false;
+                    break;
+                case AnimatorConditionMode::Greater:
+                case AnimatorConditionMode::Less: fits = !flag; break;
+                case AnimatorConditionMode::Equals:
+                case AnimatorConditionMode::NotEqual: fits = p.type == AnimatorParameterType::Int; break;
             }
             if (!fits) {
                 r_.Fail(Key(k, "mode"), "mode " + mode + " does not apply to " + ParameterTypeName(p.type) +
@@ -524,7 +547,8 @@ std::shared_ptr<const ControllerDefinition> EmptyDefinition() {
     return empty;
 }
 
-std::shared_ptr<const AnimatorController> LoadOverride(const Json& j, const std::filesystem::path& file, FileReader& r) {
+std::shared_ptr<const AnimatorController> LoadOverride(const Json& j, const std::filesystem::path& file,
+                                                       FileReader& r) {
     r.OnlyKeys(j, "", {"format", "controller", "clips"});
     if (!j.contains("controller")) {
         r.Fail("", "an override controller needs \"controller\", the path of its base controller");
@@ -554,9 +578,12 @@ std::shared_ptr<const AnimatorController> LoadOverride(const Json& j, const std:
             continue;
         }
         std::shared_ptr<AnimationClip> clip;
-        if (it->is_string()) clip = ControllerLoader::LoadClipFile(file, it->get<std::string>(), key, r);
-        else if (it->is_object()) clip = animation::ReadClip(*it, key, false, r);
-        else r.Fail(key, "expected a clip or the path of a clip file, got " + DescribeJsonType(*it));
+        if (it->is_string())
+            clip = ControllerLoader::LoadClipFile(file, it->get<std::string>(), key, r);
+        else if (it->is_object())
+            clip = animation::ReadClip(*it, key, false, r);
+        else
+            r.Fail(key, "expected a clip or the path of a clip file, got " + DescribeJsonType(*it));
         if (!clip) continue;
         clip->name = it.key();
         over->SetOverride(it.key(), std::move(clip));

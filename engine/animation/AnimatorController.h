@@ -130,8 +130,8 @@ struct AnimatorTransition {
     std::vector<AnimatorCondition> conditions;
     bool hasExitTime = false;
     float exitTime = 0;
-    float duration = 0;  // seconds
-    float offset = 0;    // normalised start time of the destination
+    float duration = 0;                // seconds
+    float offset = 0;                  // normalised start time of the destination
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
@@ -143,9 +143,9 @@ struct BlendChild {
 
 struct AnimatorMotion {
     MotionKind kind = MotionKind::None;
-    int clip = -1;                       // clip slot, for MotionKind::Clip
+    int clip = -1;                         // clip slot, for MotionKind::Clip
     int parameterX = -1, parameterY = -1;  // float parameters of a blend
-    std::vector<BlendChild> children;    // a 1D blend's in increasing threshold
+    std::vector<BlendChild> children;      // a 1D blend's in increasing threshold
 };
 
 struct StateBehaviourEntry {
@@ -184,8 +184,8 @@ struct ControllerDefinition {
     std::string file;  // display name for messages
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorLayer> layers;
-    std::vector<std::string> clipNames;                           // clip slots
-    std::vector<std::shared_ptr<const AnimationClip>> clips;      // the clips as the file gives them
+    std::vector<std::string> clipNames;                       // clip slots
+    std::vector<std::shared_ptr<const AnimationClip>> clips;  // the clips as the file gives them
 
     int FindParameter(int nameHash) const;
     int FindClip(std::string_view name) const;

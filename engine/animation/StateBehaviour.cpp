@@ -10,8 +10,10 @@ StateBehaviourRegistry& StateBehaviourRegistry::Get() {
 void StateBehaviourRegistry::Add(StateBehaviourType type) {
     // Replaced in place: loaded controllers keep pointing at the entry.
     auto& slot = types_[type.name];
-    if (slot) *slot = std::move(type);
-    else slot = std::make_unique<StateBehaviourType>(std::move(type));
+    if (slot)
+        *slot = std::move(type);
+    else
+        slot = std::make_unique<StateBehaviourType>(std::move(type));
 }
 
 const StateBehaviourType* StateBehaviourRegistry::Find(std::string_view name) const {

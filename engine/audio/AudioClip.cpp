@@ -1,5 +1,5 @@
-#include "engine/core/Files.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,7 +25,9 @@ constexpr int kMaxFrequency = 384000;
 std::atomic<uint64_t> gNextClipId{1};
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
 
 int16_t FromFloat(float v) {
     if (!(v == v)) return 0;  // NaN
@@ -114,7 +116,8 @@ bool DecodeWav(std::span<const uint8_t> bytes, std::vector<int16_t>& out, int& c
     if (!pcm8 && !pcm16 && !float32) {
         const char* supported = " (8- or 16-bit integer and 32-bit float samples are)";
         if (fmt.tag == 1 || fmt.tag == 3)
-            error = std::to_string(fmt.bits) + "-bit " + (fmt.tag == 1 ? "integer" : "float") + " samples are not supported" + supported;
+            error = std::to_string(fmt.bits) + "-bit " + (fmt.tag == 1 ? "integer" : "float") +
+                    " samples are not supported" + supported;
         else
             error = "sample format " + std::to_string(fmt.tag) + " (compressed) is not supported" + supported;
         return false;
@@ -133,8 +136,10 @@ bool DecodeWav(std::span<const uint8_t> bytes, std::vector<int16_t>& out, int& c
     out.resize(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* s = data + i * bytesPerSample;
-        if (pcm8) out[i] = int16_t((int(s[0]) - 128) * 256);
-        else if (pcm16) out[i] = int16_t(U16(s));
+        if (pcm8)
+            out[i] = int16_t((int(s[0]) - 128) * 256);
+        else if (pcm16)
+            out[i] = int16_t(U16(s));
         else {
             uint32_t bits = U32(s);
             float v;
@@ -264,11 +269,15 @@ float AudioClip::Sample(int frame, int channel) const {
 std::shared_ptr<const AudioClip> AudioClip::Create(std::string name, std::span<const float> samples, int channels,
                                                    int frequency) {
     std::string why;
-    if (channels != 1 && channels != 2) why = "channels must be 1 or 2, not " + std::to_string(channels);
-    else if (frequency <= 0 || frequency > kMaxFrequency) why = "frequency " + std::to_string(frequency) + " Hz is out of range";
+    if (channels != 1 && channels != 2)
+        why = "channels must be 1 or 2, not " + std::to_string(channels);
+    else if (frequency <= 0 || frequency > kMaxFrequency)
+        why = "frequency " + std::to_string(frequency) + " Hz is out of range";
     else if (samples.empty() || samples.size() % size_t(channels) != 0)
-        why = std::to_string(samples.size()) + " samples do not make whole frames of " + std::to_string(channels) + " channels";
-    else if (samples.size() > size_t(INT_MAX)) why = "too many samples";
+        why = std::to_string(samples.size()) + " samples do not make whole frames of " + std::to_string(channels) +
+              " channels";
+    else if (samples.size() > size_t(INT_MAX))
+        why = "too many samples";
     if (!why.empty()) {
         LogError("cannot create audio clip '" + name + "': " + why);
         return nullptr;
@@ -289,8 +298,10 @@ std::shared_ptr<const AudioClip> AudioClip::Decode(std::span<const uint8_t> byte
     int channels = 0, frequency = 0;
     std::string why;
     bool ok;
-    if (StartsWith(bytes, 0, "RIFF") && StartsWith(bytes, 8, "WAVE")) ok = DecodeWav(bytes, data, channels, frequency, why);
-    else if (StartsWith(bytes, 0, "OggS")) ok = DecodeOgg(bytes, data, channels, frequency, why);
+    if (StartsWith(bytes, 0, "RIFF") && StartsWith(bytes, 8, "WAVE"))
+        ok = DecodeWav(bytes, data, channels, frequency, why);
+    else if (StartsWith(bytes, 0, "OggS"))
+        ok = DecodeOgg(bytes, data, channels, frequency, why);
     else {
         ok = false;
         why = bytes.empty() ? "the file is empty" : "not a WAV or Ogg Vorbis file";

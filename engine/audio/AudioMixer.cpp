@@ -1,5 +1,5 @@
-#include "engine/core/Files.h"
 #include "engine/audio/AudioMixer.h"
+#include "engine/core/Files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +43,8 @@ struct Reader {
         return true;
     }
     bool Name(const Json& j, const std::string& key, std::string& out) {
-        if (!j.is_string() || j.get<std::string>().empty()) return Fail(key, "expected a non-empty name, got " + DescribeJsonType(j));
+        if (!j.is_string() || j.get<std::string>().empty())
+            return Fail(key, "expected a non-empty name, got " + DescribeJsonType(j));
         out = j.get<std::string>();
         if (out.find('#') != std::string::npos) return Fail(key, "a name may not contain '#'");
         return true;
@@ -78,7 +79,8 @@ float AudioMixerGroup::gain() const {
 
 std::shared_ptr<const AudioMixerGroup> AudioMixerGroup::LoadAsset(const std::string& file, std::string& error) {
     size_t hash = file.rfind('#');
-    if (hash != std::string::npos && file.find('/', hash) != std::string::npos) hash = std::string::npos;  // a '#' in a folder name
+    if (hash != std::string::npos && file.find('/', hash) != std::string::npos)
+        hash = std::string::npos;  // a '#' in a folder name
     std::string mixerFile = hash == std::string::npos ? file : file.substr(0, hash);
     std::string groupName = hash == std::string::npos ? std::string() : file.substr(hash + 1);
     if (hash != std::string::npos && groupName.empty()) {
@@ -124,10 +126,11 @@ void AudioMixer::Complain(std::string_view name, const char* what) const {
     std::string all;
     for (const auto& p : parameters_) all += (all.empty() ? "" : ", ") + p.name;
     if (std::string_view(what) == "unknown")
-        LogError("audio mixer " + file_ + " has no exposed parameter '" + std::string(name) + "' (it has: " +
-                 (all.empty() ? "none" : all) + ")");
+        LogError("audio mixer " + file_ + " has no exposed parameter '" + std::string(name) +
+                 "' (it has: " + (all.empty() ? "none" : all) + ")");
     else
-        LogError("audio mixer " + file_ + ": parameter '" + std::string(name) + "' was given a value that is not a number");
+        LogError("audio mixer " + file_ + ": parameter '" + std::string(name) +
+                 "' was given a value that is not a number");
 }
 
 bool AudioMixer::SetFloat(std::string_view name, float decibels) const {
@@ -187,7 +190,8 @@ bool AudioMixer::Parse(const Json& j, std::string& error) {
         auto name = g.find("name");
         if (name == g.end()) return r.Fail(key + ".name", "missing");
         if (!r.Name(*name, key + ".name", group.name_)) return false;
-        if (FindGroup(group.name_)) return r.Fail(key + ".name", "a group named '" + group.name_ + "' is listed already");
+        if (FindGroup(group.name_))
+            return r.Fail(key + ".name", "a group named '" + group.name_ + "' is listed already");
         if (auto parent = g.find("parent"); parent != g.end()) {
             if (i == 0) return r.Fail(key + ".parent", "the first group is the root and has no parent");
             std::string parentName;

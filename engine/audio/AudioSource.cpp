@@ -57,8 +57,10 @@ void AudioSource::Play() {
         Warn("no clip", "has no clip to play");
         return;
     }
-    if (AudioSystem* s = Attach()) s->StartVoice(*this, clip.shared(), false, 1, at);
-    else orphan_ = Orphan::Playing;
+    if (AudioSystem* s = Attach())
+        s->StartVoice(*this, clip.shared(), false, 1, at);
+    else
+        orphan_ = Orphan::Playing;
 }
 
 void AudioSource::Stop() {
@@ -94,8 +96,10 @@ void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float vo
 }
 
 void AudioSource::SetPlaying(bool play) {
-    if (play) Play();
-    else Stop();
+    if (play)
+        Play();
+    else
+        Stop();
 }
 
 bool AudioSource::isPlaying() const {
@@ -111,8 +115,10 @@ float AudioSource::time() const {
 void AudioSource::SetTime(float seconds) {
     const double length = clip ? double(clip->length()) : 0.0;
     const double t = seconds == seconds ? std::clamp(double(seconds), 0.0, length) : 0.0;
-    if (system_ && voice_ >= 0) system_->SeekVoice(voice_, t);
-    else startAt_ = t;
+    if (system_ && voice_ >= 0)
+        system_->SeekVoice(voice_, t);
+    else
+        startAt_ = t;
 }
 
 float AudioSource::effectiveGain() const {

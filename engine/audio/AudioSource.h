@@ -33,9 +33,9 @@ public:
     bool mute = false;
     float volume = 1;
     float pitch = 1;
-    float spatialBlend = 0;  // 0 flat, 1 fully placed in 3D
-    float minDistance = 1;   // full level within this distance of the listener
-    float maxDistance = 500; // no further fading beyond it
+    float spatialBlend = 0;   // 0 flat, 1 fully placed in 3D
+    float minDistance = 1;    // full level within this distance of the listener
+    float maxDistance = 500;  // no further fading beyond it
 
     ~AudioSource() override;
 
@@ -77,10 +77,10 @@ private:
     void SetPlaying(bool play);  // for the registry: true plays, false stops
 
     AudioSystem* system_ = nullptr;
-    int sourceIndex_ = -1;  // in the system's list of sources
-    int voice_ = -1;        // the clip's voice
-    int firstVoice_ = -1;   // the clip's and the one-shots' voices, linked
-    double startAt_ = 0;    // where the next Play starts
+    int sourceIndex_ = -1;             // in the system's list of sources
+    int voice_ = -1;                   // the clip's voice
+    int firstVoice_ = -1;              // the clip's and the one-shots' voices, linked
+    double startAt_ = 0;               // where the next Play starts
     Orphan orphan_ = Orphan::Stopped;  // what Play and Stop asked for while no system exists
     bool startedOnce_ = false;
 };

@@ -38,10 +38,13 @@ AudioSystem::AudioSystem(World& world, AudioBackendKind kind) : world_(world) {
         std::string why;
         backend_ = MakeOpenALBackend(kind == AudioBackendKind::Loopback, why);
         if (!backend_) {
-            std::string line = std::string("audio: ") + AudioBackendName(kind == AudioBackendKind::Loopback ? kind : AudioBackendKind::OpenAL) +
+            std::string line = std::string("audio: ") +
+                               AudioBackendName(kind == AudioBackendKind::Loopback ? kind : AudioBackendKind::OpenAL) +
                                " is not available (" + why + "); sound runs silent";
-            if (kind == AudioBackendKind::Auto) LogInfo(line);
-            else LogWarning(line);
+            if (kind == AudioBackendKind::Auto)
+                LogInfo(line);
+            else
+                LogWarning(line);
         }
     }
     if (!backend_) backend_ = MakeSilentBackend();

@@ -49,7 +49,8 @@ public:
                 why = "the OpenAL library has no loopback extension (ALC_SOFT_loopback)";
                 return false;
             }
-            auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            auto open =
+                reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
             render_ = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
             auto supported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
                 alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
@@ -67,8 +68,15 @@ public:
                 return false;
             }
             // Plain stereo panning, no head-related filtering, so left and right stay predictable.
-            const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                    ALC_FREQUENCY, kLoopbackFrequency, ALC_HRTF_SOFT, ALC_FALSE, 0};
+            const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                    ALC_STEREO_SOFT,
+                                    ALC_FORMAT_TYPE_SOFT,
+                                    ALC_FLOAT_SOFT,
+                                    ALC_FREQUENCY,
+                                    kLoopbackFrequency,
+                                    ALC_HRTF_SOFT,
+                                    ALC_FALSE,
+                                    0};
             context_ = alcCreateContext(device_, attrs);
             frequency_ = kLoopbackFrequency;
         } else {
@@ -99,7 +107,8 @@ public:
 
     AudioBackendKind kind() const override { return loopback_ ? AudioBackendKind::Loopback : AudioBackendKind::OpenAL; }
 
-    bool Start(int voice, const std::shared_ptr<const AudioClip>& clip, double offset, const VoiceParams& params) override {
+    bool Start(int voice, const std::shared_ptr<const AudioClip>& clip, double offset,
+               const VoiceParams& params) override {
         Current();
         ALuint source = SourceFor(voice);
         ALuint buffer = source ? BufferFor(clip) : 0;
@@ -124,8 +133,10 @@ public:
         Current();
         ALint state = AL_STOPPED;
         alGetSourcei(s, AL_SOURCE_STATE, &state);
-        if (paused && state == AL_PLAYING) alSourcePause(s);
-        else if (!paused && state == AL_PAUSED) alSourcePlay(s);
+        if (paused && state == AL_PLAYING)
+            alSourcePause(s);
+        else if (!paused && state == AL_PAUSED)
+            alSourcePlay(s);
     }
     void Seek(int voice, double seconds) override {
         if (ALuint s = Existing(voice)) {
@@ -156,7 +167,9 @@ public:
         Current();
         ALint state = AL_STOPPED;
         alGetSourcei(s, AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING ? VoiceState::Playing : state == AL_PAUSED ? VoiceState::Paused : VoiceState::Stopped;
+        return state == AL_PLAYING  ? VoiceState::Playing
+               : state == AL_PAUSED ? VoiceState::Paused
+                                    : VoiceState::Stopped;
     }
     double Time(int voice) const override {
         ALuint s = Existing(voice);

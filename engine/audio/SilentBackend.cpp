@@ -16,7 +16,8 @@ public:
 
     AudioBackendKind kind() const override { return AudioBackendKind::Silent; }
 
-    bool Start(int voice, const std::shared_ptr<const AudioClip>& clip, double offset, const VoiceParams& params) override {
+    bool Start(int voice, const std::shared_ptr<const AudioClip>& clip, double offset,
+               const VoiceParams& params) override {
         if (voice < 0) return false;
         if (size_t(voice) >= voices_.size()) voices_.resize(size_t(voice) + 1);
         V& v = voices_[size_t(voice)];

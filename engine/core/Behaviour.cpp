@@ -7,7 +7,9 @@
 
 namespace kw {
 
-void Behaviour::Reflect(TypeBuilder<Behaviour>& t) { t.Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled); }
+void Behaviour::Reflect(TypeBuilder<Behaviour>& t) {
+    t.Property("enabled", &Behaviour::enabled, &Behaviour::SetEnabled);
+}
 
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;

@@ -10,9 +10,9 @@
 
 namespace kw {
 
-class Collider;         // defined by the physics module
-struct Collision;       // defined by the physics module
-struct PointerEvent;    // defined by the UI module
+class Collider;       // defined by the physics module
+struct Collision;     // defined by the physics module
+struct PointerEvent;  // defined by the UI module
 class Template;
 
 class Behaviour : public Component {

@@ -6,7 +6,7 @@
 #include "engine/core/Ref.h"
 
 // Names a component type and its base for the registry; see Reflect.h.
-#define KW_COMPONENT(Type, BaseType)                 \
+#define KW_COMPONENT(Type, BaseType)                \
     static constexpr const char* kTypeName = #Type; \
     using Base = BaseType;
 

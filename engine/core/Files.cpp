@@ -6,7 +6,8 @@
 
 namespace kw {
 
-std::optional<std::string> ReadFile(const std::filesystem::path& file, const std::string& displayName, std::string& error) {
+std::optional<std::string> ReadFile(const std::filesystem::path& file, const std::string& displayName,
+                                    std::string& error) {
     std::error_code ec;
     std::ifstream in;
     if (std::filesystem::is_regular_file(file, ec)) in.open(file, std::ios::binary);
@@ -17,7 +18,8 @@ std::optional<std::string> ReadFile(const std::filesystem::path& file, const std
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, std::string& error) {
+std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName,
+                                 std::string& error) {
     auto text = ReadFile(file, displayName, error);
     if (!text) return std::nullopt;
     try {

@@ -9,7 +9,8 @@
 namespace kw {
 
 // The bytes of a regular file; nullopt with "NAME: cannot read the file" in error.
-std::optional<std::string> ReadFile(const std::filesystem::path& file, const std::string& displayName, std::string& error);
+std::optional<std::string> ReadFile(const std::filesystem::path& file, const std::string& displayName,
+                                    std::string& error);
 // The parsed JSON of a file; nullopt with "NAME: cannot read the file" or "NAME: not valid JSON: ..." in error.
 std::optional<Json> ReadJsonFile(const std::filesystem::path& file, const std::string& displayName, std::string& error);
 

@@ -281,7 +281,8 @@ bool ReadVec(const Json& j, float* out, size_t n) {
     return true;
 }
 
-bool ReadIndices(const Json& j, size_t vertexCount, std::vector<uint32_t>& out, std::string& error, const std::string& key) {
+bool ReadIndices(const Json& j, size_t vertexCount, std::vector<uint32_t>& out, std::string& error,
+                 const std::string& key) {
     if (!j.is_array()) {
         error = "\"" + key + "\" must be a list of vertex indices";
         return false;

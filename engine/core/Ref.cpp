@@ -50,8 +50,7 @@ std::string Tracked::DeadName(uint32_t slot, uint32_t generation) {
 [[noreturn]] void ThrowDeadReference(uint32_t slot, uint32_t generation, bool everSet) {
     if (!everSet) throw DeadReference("reference is empty");
     std::string name = Tracked::DeadName(slot, generation);
-    throw DeadReference(name.empty() ? "reference to a destroyed object"
-                                     : "reference to destroyed " + name);
+    throw DeadReference(name.empty() ? "reference to a destroyed object" : "reference to destroyed " + name);
 }
 
 }  // namespace kw

@@ -25,7 +25,8 @@
 //   struct JointMotor {
 //       float targetVelocity = 0, force = 0;
 //       bool freeSpin = false;
-//       template <class V> void Fields(V& v) { v("targetVelocity", targetVelocity); v("force", force); v("freeSpin", freeSpin); }
+//       template <class V> void Fields(V& v) { v("targetVelocity", targetVelocity); v("force", force); v("freeSpin",
+//       freeSpin); }
 //   };
 #include <span>
 #include <string_view>
@@ -37,10 +38,10 @@
 #include "engine/core/TypeInfo.h"
 
 // Names of an enumeration's values 0, 1, 2, ... in order: KW_ENUM_NAMES(Direction, "X", "Y", "Z")
-#define KW_ENUM_NAMES(Enum, ...)                                                         \
-    inline std::span<const std::string_view> EnumNames(Enum*) {                          \
-        static constexpr std::string_view names[] = {__VA_ARGS__};                        \
-        return names;                                                                    \
+#define KW_ENUM_NAMES(Enum, ...)                                   \
+    inline std::span<const std::string_view> EnumNames(Enum*) {    \
+        static constexpr std::string_view names[] = {__VA_ARGS__}; \
+        return names;                                              \
     }
 
 namespace kw {
@@ -93,8 +94,10 @@ private:
 
 namespace detail {
 template <class T>
-concept Reflectable = requires(TypeBuilder<T>& b) { T::Reflect(b); };
-}
+concept Reflectable = requires(TypeBuilder<T>& b) {
+    T::Reflect(b);
+};
+}  // namespace detail
 
 template <class T>
 const TypeInfo& Registry::Of() {

@@ -28,9 +28,9 @@ enum class WaitKind : uint8_t { None, Seconds, RealSeconds, NextFrame, EndOfFram
 
 struct Wait {
     WaitKind kind = WaitKind::None;
-    double until = 0;           // clock value for Seconds and RealSeconds
-    int64_t frame = 0;          // frame the wait began in
-    uint64_t serial = 0;        // scheduler phase serial when the wait began
+    double until = 0;                   // clock value for Seconds and RealSeconds
+    int64_t frame = 0;                  // frame the wait began in
+    uint64_t serial = 0;                // scheduler phase serial when the wait began
     std::function<bool()> condition{};  // for Until (initialised here, so a wait may list only its first fields)
 };
 

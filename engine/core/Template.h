@@ -18,8 +18,7 @@ public:
     virtual const std::string& path() const = 0;
     // A fully woken copy: under parent (keeping the template's local placement) or at the root of
     // the active scene; position and rotation, when given, are world values for the copy's root.
-    virtual Object* Instantiate(World& world, Transform* parent, const vec3* position,
-                                const quat* rotation) const = 0;
+    virtual Object* Instantiate(World& world, Transform* parent, const vec3* position, const quat* rotation) const = 0;
 };
 
 class Template {

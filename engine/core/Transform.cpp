@@ -61,13 +61,9 @@ void Transform::SetLocalScale(vec3 s) {
     MarkDirty();
 }
 
-void Transform::SetPosition(vec3 p) {
-    SetLocalPosition(parent_ ? vec3(parent_->worldToLocal() * vec4(p, 1.0f)) : p);
-}
+void Transform::SetPosition(vec3 p) { SetLocalPosition(parent_ ? vec3(parent_->worldToLocal() * vec4(p, 1.0f)) : p); }
 
-void Transform::SetRotation(quat r) {
-    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r);
-}
+void Transform::SetRotation(quat r) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r); }
 
 void Transform::SetPositionAndRotation(vec3 p, quat r) {
     SetPosition(p);

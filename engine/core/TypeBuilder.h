@@ -17,9 +17,13 @@ struct FieldProbe {
     void operator()(const char*, F&) {}
 };
 template <class T>
-concept Record = std::is_class_v<T> && requires(T& t, FieldProbe& p) { t.Fields(p); };
+concept Record = std::is_class_v<T> && requires(T& t, FieldProbe& p) {
+    t.Fields(p);
+};
 template <class T>
-concept HasEnumNames = std::is_enum_v<T> && requires(T* p) { EnumNames(p); };
+concept HasEnumNames = std::is_enum_v<T> && requires(T* p) {
+    EnumNames(p);
+};
 template <class T>
 struct IsRef : std::false_type {};
 template <class T>
@@ -42,7 +46,8 @@ template <class T>
 struct IsEvent : std::false_type {};
 template <class... A>
 struct IsEvent<Event<A...>> : std::true_type {
-    static constexpr ArgKind arg = sizeof...(A) == 0 ? ArgKind::None : ArgKindOf<std::tuple_element_t<0, std::tuple<A..., int>>>();
+    static constexpr ArgKind arg =
+        sizeof...(A) == 0 ? ArgKind::None : ArgKindOf<std::tuple_element_t<0, std::tuple<A..., int>>>();
 };
 
 bool ReadNumbers(const Json& j, float* out, size_t n);
@@ -62,42 +67,73 @@ Json WriteField(const T& v);
 template <class T>
 struct FieldTraits {
     static FieldKind Kind() {
-        if constexpr (std::is_same_v<T, bool>) return FieldKind::Bool;
-        else if constexpr (std::is_integral_v<T>) return FieldKind::Int;
-        else if constexpr (std::is_floating_point_v<T>) return FieldKind::Float;
-        else if constexpr (std::is_same_v<T, std::string>) return FieldKind::String;
-        else if constexpr (std::is_same_v<T, vec2> || std::is_same_v<T, vec3> || std::is_same_v<T, vec4>) return FieldKind::Vector;
-        else if constexpr (std::is_same_v<T, Color>) return FieldKind::Color;
-        else if constexpr (std::is_enum_v<T>) return FieldKind::Enum;
-        else if constexpr (detail::IsRef<T>::value) return FieldKind::Reference;
-        else if constexpr (std::is_same_v<T, Template>) return FieldKind::Template;
-        else if constexpr (detail::IsAsset<T>::value) return FieldKind::Asset;
-        else if constexpr (detail::IsEvent<T>::value) return FieldKind::Event;
-        else if constexpr (detail::IsVector<T>::value) return FieldKind::List;
-        else if constexpr (detail::Record<T>) return FieldKind::Record;
-        else static_assert(sizeof(T) == 0, "this field type cannot be stored in a scene");
+        if constexpr (std::is_same_v<T, bool>)
+            return FieldKind::Bool;
+        else if constexpr (std::is_integral_v<T>)
+            return FieldKind::Int;
+        else if constexpr (std::is_floating_point_v<T>)
+            return FieldKind::Float;
+        else if constexpr (std::is_same_v<T, std::string>)
+            return FieldKind::String;
+        else if constexpr (std::is_same_v<T, vec2> || std::is_same_v<T, vec3> || std::is_same_v<T, vec4>)
+            return FieldKind::Vector;
+        else if constexpr (std::is_same_v<T, Color>)
+            return FieldKind::Color;
+        else if constexpr (std::is_enum_v<T>)
+            return FieldKind::Enum;
+        else if constexpr (detail::IsRef<T>::value)
+            return FieldKind::Reference;
+        else if constexpr (std::is_same_v<T, Template>)
+            return FieldKind::Template;
+        else if constexpr (detail::IsAsset<T>::value)
+            return FieldKind::Asset;
+        else if constexpr (detail::IsEvent<T>::value)
+            return FieldKind::Event;
+        else if constexpr (detail::IsVector<T>::value)
+            return FieldKind::List;
+        else if constexpr (detail::Record<T>)
+            return FieldKind::Record;
+        else
+            static_assert(sizeof(T) == 0, "this field type cannot be stored in a scene");
     }
     static std::string Name() {
-        if constexpr (std::is_same_v<T, bool>) return "bool";
-        else if constexpr (std::is_integral_v<T>) return "int";
-        else if constexpr (std::is_floating_point_v<T>) return "float";
-        else if constexpr (std::is_same_v<T, std::string>) return "string";
-        else if constexpr (std::is_same_v<T, vec2>) return "vec2";
-        else if constexpr (std::is_same_v<T, vec3>) return "vec3";
-        else if constexpr (std::is_same_v<T, vec4>) return "vec4";
-        else if constexpr (std::is_same_v<T, Color>) return "colour";
-        else if constexpr (std::is_enum_v<T>) return "enumeration";
-        else if constexpr (detail::IsRef<T>::value) return std::string("reference to ") + TargetName<typename detail::IsRef<T>::Target>();
-        else if constexpr (std::is_same_v<T, Template>) return "template";
-        else if constexpr (detail::IsAsset<T>::value) return std::string("asset ") + detail::IsAsset<T>::Target::kAssetName;
-        else if constexpr (detail::IsEvent<T>::value) return "event";
-        else if constexpr (detail::IsVector<T>::value) return "list of " + FieldTraits<typename detail::IsVector<T>::Element>::Name();
-        else if constexpr (detail::Record<T>) return "record";
+        if constexpr (std::is_same_v<T, bool>)
+            return "bool";
+        else if constexpr (std::is_integral_v<T>)
+            return "int";
+        else if constexpr (std::is_floating_point_v<T>)
+            return "float";
+        else if constexpr (std::is_same_v<T, std::string>)
+            return "string";
+        else if constexpr (std::is_same_v<T, vec2>)
+            return "vec2";
+        else if constexpr (std::is_same_v<T, vec3>)
+            return "vec3";
+        else if constexpr (std::is_same_v<T, vec4>)
+            return "vec4";
+        else if constexpr (std::is_same_v<T, Color>)
+            return "colour";
+        else if constexpr (std::is_enum_v<T>)
+            return "enumeration";
+        else if constexpr (detail::IsRef<T>::value)
+            return std::string("reference to ") + TargetName<typename detail::IsRef<T>::Target>();
+        else if constexpr (std::is_same_v<T, Template>)
+            return "template";
+        else if constexpr (detail::IsAsset<T>::value)
+            return std::string("asset ") + detail::IsAsset<T>::Target::kAssetName;
+        else if constexpr (detail::IsEvent<T>::value)
+            return "event";
+        else if constexpr (detail::IsVector<T>::value)
+            return "list of " + FieldTraits<typename detail::IsVector<T>::Element>::Name();
+        else if constexpr (detail::Record<T>)
+            return "record";
     }
     template <class U>
     static std::string TargetName() {
-        if constexpr (std::is_same_v<U, Object>) return "object";
-        else return U::kTypeName;
+        if constexpr (std::is_same_v<U, Object>)
+            return "object";
+        else
+            return U::kTypeName;
     }
 };
 
@@ -219,18 +255,26 @@ bool ReadField(T& out, const Json& j, FieldReader& r) {
 
 template <class T>
 Json WriteField(const T& v) {
-    if constexpr (std::is_same_v<T, vec2>) return Json::array({v.x, v.y});
-    else if constexpr (std::is_same_v<T, vec3>) return Json::array({v.x, v.y, v.z});
-    else if constexpr (std::is_same_v<T, vec4>) return Json::array({v.x, v.y, v.z, v.w});
-    else if constexpr (std::is_same_v<T, Color>) return Json::array({v.r, v.g, v.b, v.a});
+    if constexpr (std::is_same_v<T, vec2>)
+        return Json::array({v.x, v.y});
+    else if constexpr (std::is_same_v<T, vec3>)
+        return Json::array({v.x, v.y, v.z});
+    else if constexpr (std::is_same_v<T, vec4>)
+        return Json::array({v.x, v.y, v.z, v.w});
+    else if constexpr (std::is_same_v<T, Color>)
+        return Json::array({v.r, v.g, v.b, v.a});
     else if constexpr (std::is_enum_v<T>) {
         auto names = EnumNames(static_cast<T*>(nullptr));
         size_t i = size_t(v);
         return i < names.size() ? Json(std::string(names[i])) : Json(int(v));
-    } else if constexpr (detail::IsRef<T>::value) return detail::WriteReference(v.Get());
-    else if constexpr (std::is_same_v<T, Template>) return v ? Json(v.path()) : Json(nullptr);
-    else if constexpr (detail::IsAsset<T>::value) return v ? Json(v.path()) : Json(nullptr);
-    else if constexpr (detail::IsEvent<T>::value) return detail::WriteWiredCalls(v.wiredCalls());
+    } else if constexpr (detail::IsRef<T>::value)
+        return detail::WriteReference(v.Get());
+    else if constexpr (std::is_same_v<T, Template>)
+        return v ? Json(v.path()) : Json(nullptr);
+    else if constexpr (detail::IsAsset<T>::value)
+        return v ? Json(v.path()) : Json(nullptr);
+    else if constexpr (detail::IsEvent<T>::value)
+        return detail::WriteWiredCalls(v.wiredCalls());
     else if constexpr (detail::IsVector<T>::value) {
         Json a = Json::array();
         for (const auto& e : v) a.push_back(WriteField(e));
@@ -240,7 +284,8 @@ Json WriteField(const T& v) {
         auto visit = [&o](const char* name, const auto& field) { o[name] = WriteField(field); };
         const_cast<T&>(v).Fields(visit);
         return o;
-    } else return v;
+    } else
+        return v;
 }
 
 template <class T>
@@ -250,9 +295,7 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, F T::*member) {
     f.name = std::move(name);
     f.kind = FieldTraits<F>::Kind();
     f.typeName = FieldTraits<F>::Name();
-    f.read = [member](Component& c, const Json& j, FieldReader& r) {
-        ReadField(static_cast<T&>(c).*member, j, r);
-    };
+    f.read = [member](Component& c, const Json& j, FieldReader& r) { ReadField(static_cast<T&>(c).*member, j, r); };
     f.write = [member](const Component& c) { return WriteField(static_cast<const T&>(c).*member); };
     if constexpr (detail::IsRef<F>::value) {
         f.follow = [member](const Component& c, int) -> Tracked* { return (static_cast<const T&>(c).*member).Get(); };

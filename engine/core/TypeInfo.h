@@ -61,8 +61,8 @@ struct TypeInfo {
     std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
     uint32_t hooks = 0;
     bool isBehaviour = false;
-    std::vector<FieldInfo> fields;     // base fields first
-    std::vector<MethodInfo> methods;   // base operations first
+    std::vector<FieldInfo> fields;    // base fields first
+    std::vector<MethodInfo> methods;  // base operations first
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;

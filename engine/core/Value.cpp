@@ -86,10 +86,14 @@ Json ValueToJson(const Value& v) {
     return std::visit(
         [](const auto& x) -> Json {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
-            else if constexpr (std::is_same_v<T, vec2>) return Json::array({x.x, x.y});
-            else if constexpr (std::is_same_v<T, vec3>) return Json::array({x.x, x.y, x.z});
-            else return x;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, vec2>)
+                return Json::array({x.x, x.y});
+            else if constexpr (std::is_same_v<T, vec3>)
+                return Json::array({x.x, x.y, x.z});
+            else
+                return x;
         },
         v);
 }

@@ -29,13 +29,20 @@ std::string DescribeJsonType(const Json& j);
 template <class A>
 constexpr ArgKind ArgKindOf() {
     using T = std::remove_cvref_t<A>;
-    if constexpr (std::is_same_v<T, bool>) return ArgKind::Bool;
-    else if constexpr (std::is_same_v<T, int>) return ArgKind::Int;
-    else if constexpr (std::is_same_v<T, float>) return ArgKind::Float;
-    else if constexpr (std::is_same_v<T, std::string>) return ArgKind::String;
-    else if constexpr (std::is_same_v<T, vec2>) return ArgKind::Vec2;
-    else if constexpr (std::is_same_v<T, vec3>) return ArgKind::Vec3;
-    else static_assert(sizeof(T) == 0, "an operation's argument must be bool, int, float, string, vec2 or vec3");
+    if constexpr (std::is_same_v<T, bool>)
+        return ArgKind::Bool;
+    else if constexpr (std::is_same_v<T, int>)
+        return ArgKind::Int;
+    else if constexpr (std::is_same_v<T, float>)
+        return ArgKind::Float;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return ArgKind::String;
+    else if constexpr (std::is_same_v<T, vec2>)
+        return ArgKind::Vec2;
+    else if constexpr (std::is_same_v<T, vec3>)
+        return ArgKind::Vec3;
+    else
+        static_assert(sizeof(T) == 0, "an operation's argument must be bool, int, float, string, vec2 or vec3");
 }
 
 }  // namespace kw

@@ -316,9 +316,15 @@ void World::RunStarts() {
     starting_.clear();
 }
 
-void World::RunFixedUpdate() { Dispatch(kFixedUpdate, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); }); }
-void World::RunUpdate() { Dispatch(kUpdate, "Update", [](Behaviour& b) { b.Update(); }); }
-void World::RunLateUpdate() { Dispatch(kLateUpdate, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); }); }
+void World::RunFixedUpdate() {
+    Dispatch(kFixedUpdate, "FixedUpdate", [](Behaviour& b) { b.FixedUpdate(); });
+}
+void World::RunUpdate() {
+    Dispatch(kUpdate, "Update", [](Behaviour& b) { b.Update(); });
+}
+void World::RunLateUpdate() {
+    Dispatch(kLateUpdate, "LateUpdate", [](Behaviour& b) { b.LateUpdate(); });
+}
 
 void World::SendApplicationFocus(bool focused) {
     std::vector<Behaviour*> targets;

@@ -25,7 +25,7 @@ namespace kw {
 
 struct SceneRecord {
     int handle = 0;
-    std::string path;      // content path of its file; empty for scenes made in code
+    std::string path;  // content path of its file; empty for scenes made in code
     int buildIndex = -1;
     std::vector<Object*> roots;
 };

@@ -16,12 +16,25 @@ struct AxisDefinition {
 };
 
 constexpr AxisDefinition kAxisDefinitions[] = {
-    {"Horizontal", {"A", "LeftArrow", "Gamepad DpadLeft"}, {"D", "RightArrow", "Gamepad DpadRight"},
-     InputState::kMoveAxisSensitivity, InputState::kMoveAxisGravity, -1},
-    {"Vertical", {"S", "DownArrow", "Gamepad DpadDown"}, {"W", "UpArrow", "Gamepad DpadUp"},
-     InputState::kMoveAxisSensitivity, InputState::kMoveAxisGravity, -1},
+    {"Horizontal",
+     {"A", "LeftArrow", "Gamepad DpadLeft"},
+     {"D", "RightArrow", "Gamepad DpadRight"},
+     InputState::kMoveAxisSensitivity,
+     InputState::kMoveAxisGravity,
+     -1},
+    {"Vertical",
+     {"S", "DownArrow", "Gamepad DpadDown"},
+     {"W", "UpArrow", "Gamepad DpadUp"},
+     InputState::kMoveAxisSensitivity,
+     InputState::kMoveAxisGravity,
+     -1},
     {"Jump", {}, {"Space", "Gamepad A"}, InputState::kButtonAxisSpeed, InputState::kButtonAxisSpeed, -1},
-    {"Fire1", {}, {"LeftControl", "Mouse0", "Gamepad X"}, InputState::kButtonAxisSpeed, InputState::kButtonAxisSpeed, -1},
+    {"Fire1",
+     {},
+     {"LeftControl", "Mouse0", "Gamepad X"},
+     InputState::kButtonAxisSpeed,
+     InputState::kButtonAxisSpeed,
+     -1},
     {"Fire2", {}, {"LeftAlt", "Mouse1", "Gamepad B"}, InputState::kButtonAxisSpeed, InputState::kButtonAxisSpeed, -1},
     {"Mouse X", {}, {}, 0, 0, 0},
     {"Mouse Y", {}, {}, 0, 0, 1},
@@ -96,7 +109,8 @@ bool InputState::MustWait(const Waiting& w, size_t before) const {
         const Waiting& o = waiting_[i];
         if (o.kind == w.kind && o.index == w.index && w.kind != Kind::MousePosition) return true;
         // Mouse positions and mouse buttons keep their order among each other.
-        const bool otherMouse = o.kind == Kind::MousePosition || (o.kind == Kind::Key && o.index < int(std::size(kMouseKeys)));
+        const bool otherMouse =
+            o.kind == Kind::MousePosition || (o.kind == Kind::Key && o.index < int(std::size(kMouseKeys)));
         if ((mouseButton || w.kind == Kind::MousePosition) && otherMouse) return true;
     }
     switch (w.kind) {
@@ -344,9 +358,7 @@ bool InputState::GetButtonUp(std::string_view name) const {
     return a && AxisHeld(*a, true) && !AxisHeld(*a, false);
 }
 
-bool InputState::GetMouseButton(int button) const {
-    return button >= 0 && button < 3 && keys_[size_t(button)].down;
-}
+bool InputState::GetMouseButton(int button) const { return button >= 0 && button < 3 && keys_[size_t(button)].down; }
 
 bool InputState::GetMouseButtonDown(int button) const {
     return button >= 0 && button < 3 && keys_[size_t(button)].pressed;

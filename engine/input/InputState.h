@@ -79,9 +79,9 @@ public:
     // are 0 or more; negative ids are refused (the event system gives those to the mouse).
     void SetTouch(int id, TouchPhase phase, vec2 position);
     void SetScreenSize(vec2 size) { screenSize_ = size; }
-    void SetMousePosition(vec2 position);  // screen pixels, origin bottom-left
-    void AddMouseMotion(vec2 delta);       // pixels, y up; summed over the frame
-    void AddMouseScroll(vec2 delta);       // wheel steps, y away from the user
+    void SetMousePosition(vec2 position);        // screen pixels, origin bottom-left
+    void AddMouseMotion(vec2 delta);             // pixels, y up; summed over the frame
+    void AddMouseScroll(vec2 delta);             // wheel steps, y away from the user
     void SetMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle; others are ignored
     // A mouse exists (the platform saw it move or click); the event system routes it as a pointer.
     void SetMousePresent(bool present) { mousePresent_ = present; }
@@ -154,9 +154,9 @@ private:
     };
     struct Axis {
         std::string name;
-        float value = 0;     // held by SetAxis
-        float previous = 0;  // held value at the start of the frame
-        float smoothed = 0;  // the keys' part, smoothed
+        float value = 0;                                                // held by SetAxis
+        float previous = 0;                                             // held value at the start of the frame
+        float smoothed = 0;                                             // the keys' part, smoothed
         std::array<int, 3> negative{-1, -1, -1}, positive{-1, -1, -1};  // key indices
         float sensitivity = 0, gravity = 0;
         int mouse = -1;  // 0: mouse x, 1: mouse y, 2: wheel
@@ -179,7 +179,7 @@ private:
     std::vector<Axis> axes_;
     std::vector<Touch> touches_;
     std::vector<Waiting> waiting_;  // arrival order
-    int primaryTouch_ = -1;  // the finger reported with multi-touch off; -1 = none
+    int primaryTouch_ = -1;         // the finger reported with multi-touch off; -1 = none
     bool multiTouch_ = true;
     vec2 screenSize_{1920, 1080};
     vec2 mousePosition_{0, 0}, mouseDelta_{0, 0}, mouseScroll_{0, 0};

@@ -216,7 +216,8 @@ void SdlInputSource::Handle(const SDL_Event& e, InputState& input) {
                 }
             break;
         case SDL_CONTROLLERDEVICEREMOVED: {
-            SDL_GameController* c = SDL_WasInit(SDL_INIT_GAMECONTROLLER) ? SDL_GameControllerFromInstanceID(e.cdevice.which) : nullptr;
+            SDL_GameController* c =
+                SDL_WasInit(SDL_INIT_GAMECONTROLLER) ? SDL_GameControllerFromInstanceID(e.cdevice.which) : nullptr;
             for (size_t i = 0; i < controllers_.size(); ++i)
                 if (controllers_[i] == c) {
                     SDL_GameControllerClose(c);
@@ -237,7 +238,9 @@ void SdlInputSource::Handle(const SDL_Event& e, InputState& input) {
                 case SDL_CONTROLLER_AXIS_RIGHTX: input.SetAxis("Mouse X", v); break;
                 case SDL_CONTROLLER_AXIS_RIGHTY: input.SetAxis("Mouse Y", -v); break;
                 case SDL_CONTROLLER_AXIS_TRIGGERLEFT: input.SetKey("Gamepad LeftTrigger", e.caxis.value > 16384); break;
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: input.SetKey("Gamepad RightTrigger", e.caxis.value > 16384); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                    input.SetKey("Gamepad RightTrigger", e.caxis.value > 16384);
+                    break;
                 default: break;
             }
             stickMoved_ = true;

@@ -1,18 +1,18 @@
 #pragma once
 // The engine's space conventions on top of GLM: left-handed, Y up, +Z forward, +X right, metres.
 // Euler angles are degrees applied Z, then X, then Y, so yaw is the Y angle and atan2(x, z) a heading.
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <algorithm>
 #include <cmath>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace kw {
 
+using glm::mat4;
 using glm::quat;
 using glm::vec2;
 using glm::vec3;
 using glm::vec4;
-using glm::mat4;
 
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;

@@ -27,8 +27,8 @@ btRigidBody* BulletBody(Rigidbody& body);
 class JointHost {
 public:
     virtual ~JointHost() = default;
-    virtual void BeforeStep(float step) = 0;              // apply settings changed since the last step
-    virtual void AfterStep(float step) = 0;               // read applied forces, break if over the limit
+    virtual void BeforeStep(float step) = 0;                // apply settings changed since the last step
+    virtual void AfterStep(float step) = 0;                 // read applied forces, break if over the limit
     virtual void BodyRemoved(const btRigidBody* body) = 0;  // drop any constraint that uses body, now
 };
 void AddJointHost(PhysicsWorld& world, JointHost& host);

@@ -39,19 +39,19 @@ struct Geometry {
           step(std::isfinite(stepOffset) ? std::max(stepOffset, 0.0f) : 0.0f),
           sweep(shape.getRadius() + gap, 2 * halfSegment) {}
     float gap;
-    float halfSegment;  // half the length of the capsule's straight part
-    float cosLimit;     // of the steepest walkable slope
-    float step;         // the highest step it climbs
+    float halfSegment;     // half the length of the capsule's straight part
+    float cosLimit;        // of the steepest walkable slope
+    float step;            // the highest step it climbs
     btCapsuleShape sweep;  // the capsule grown by the gap
 };
 
 struct MoveResult {
     vec3 end{0};
     int flags = kCollidedNone;
-    bool blocked = false;   // a wall or steep slope stopped horizontal motion
+    bool blocked = false;                     // a wall or steep slope stopped horizontal motion
     const Collider::Body* blocker = nullptr;  // the last one that did, and where it was met
     float blockedAt = 0;
-    bool standing = false;  // it touched walkable ground
+    bool standing = false;                   // it touched walkable ground
     const Collider::Body* ground = nullptr;  // the last walkable ground touched, and its normal
     const btCollisionObject* groundObject = nullptr;
     vec3 groundNormal{0};
@@ -97,8 +97,8 @@ public:
             }
             // Met a little short of touching: every move ends kClearance off what it met, so the
             // next sweep from there counts it as met at once.
-            found = SweepAmong(impl_, geometry_.sweep, ToBt(from, kIdentity), ToBt(to, kIdentity), open, n, filter_, hit,
-                               1e-3f, 1.25f * kClearance);
+            found = SweepAmong(impl_, geometry_.sweep, ToBt(from, kIdentity), ToBt(to, kIdentity), open, n, filter_,
+                               hit, 1e-3f, 1.25f * kClearance);
         }
         if (found && hit.object && hit.object->getCollisionShape()->isConvex() && touchCount_ < kTouched) {
             touched_[touchCount_] = hit.object;
@@ -466,8 +466,10 @@ int CharacterCapsule::Move(vec3 displacement) {
     }
     PhysicsWorld::Impl* impl = body_ && body_->enabled ? body_->impl : nullptr;
     if (!Finite(displacement)) {
-        if (body_) ReportOnce(body_->reported, kBadMove, *this, "Move needs a finite displacement; ignored");
-        else LogError(DisplayName() + ": Move needs a finite displacement; ignored");
+        if (body_)
+            ReportOnce(body_->reported, kBadMove, *this, "Move needs a finite displacement; ignored");
+        else
+            LogError(DisplayName() + ": Move needs a finite displacement; ignored");
         return kCollidedNone;
     }
     Transform& objectTransform = transform();

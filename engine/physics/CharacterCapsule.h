@@ -22,9 +22,9 @@ public:
     KW_COMPONENT(CharacterCapsule, Collider)
 
     float radius = 0.5f;
-    float height = 2.0f;        // end to end, caps included
-    float slopeLimit = 45.0f;   // degrees
-    float stepOffset = 0.3f;    // metres
+    float height = 2.0f;       // end to end, caps included
+    float slopeLimit = 45.0f;  // degrees
+    float stepOffset = 0.3f;   // metres
     float skinWidth = 0.08f;
     float minMoveDistance = 0.001f;
 

@@ -111,7 +111,8 @@ vec3 Collider::ClosestPoint(vec3 point) const {
         float bestDistance = std::numeric_limits<float>::infinity();
         for (const auto& sub : m.subMeshes)
             for (size_t i = 0; i + 2 < sub.size(); i += 3) {
-                if (sub[i] >= m.vertices.size() || sub[i + 1] >= m.vertices.size() || sub[i + 2] >= m.vertices.size()) continue;
+                if (sub[i] >= m.vertices.size() || sub[i + 1] >= m.vertices.size() || sub[i + 2] >= m.vertices.size())
+                    continue;
                 vec3 a = vec3(toWorld * vec4(m.vertices[sub[i]], 1));
                 vec3 b = vec3(toWorld * vec4(m.vertices[sub[i + 1]], 1));
                 vec3 cc = vec3(toWorld * vec4(m.vertices[sub[i + 2]], 1));
@@ -140,20 +141,16 @@ Transform& Collision::transform() const { return collider->transform(); }
 Rigidbody* RaycastHit::rigidbody() const { return collider ? collider->attachedRigidbody() : nullptr; }
 Transform* RaycastHit::transform() const { return collider ? &collider->transform() : nullptr; }
 
-void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) {
-    t.Field("size", &BoxCollider::size);
-}
+void BoxCollider::Reflect(TypeBuilder<BoxCollider>& t) { t.Field("size", &BoxCollider::size); }
 
-void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) {
-    t.Field("radius", &SphereCollider::radius);
-}
+void SphereCollider::Reflect(TypeBuilder<SphereCollider>& t) { t.Field("radius", &SphereCollider::radius); }
 
 void CapsuleCollider::Reflect(TypeBuilder<CapsuleCollider>& t) {
-    t.Field("radius", &CapsuleCollider::radius).Field("height", &CapsuleCollider::height).Field("direction", &CapsuleCollider::direction);
+    t.Field("radius", &CapsuleCollider::radius)
+        .Field("height", &CapsuleCollider::height)
+        .Field("direction", &CapsuleCollider::direction);
 }
 
-void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) {
-    t.Field("mesh", &MeshCollider::mesh);
-}
+void MeshCollider::Reflect(TypeBuilder<MeshCollider>& t) { t.Field("mesh", &MeshCollider::mesh); }
 
 }  // namespace kw

@@ -74,7 +74,7 @@ struct Joint::Body : JointHost {
 
     Joint& joint;
     World* world = nullptr;
-    PhysicsWorld* physics = nullptr;  // where this is a joint host, while enabled
+    PhysicsWorld* physics = nullptr;              // where this is a joint host, while enabled
     btDiscreteDynamicsWorld* dynamics = nullptr;  // where the constraint is, while it lives
     std::unique_ptr<btTypedConstraint> constraint;
     btRigidBody* a = nullptr;  // this object's body, while the constraint lives

@@ -57,14 +57,16 @@ struct ConfigurableBody final : Joint::Body {
         bool degenerate = false;
         btVector3 hint = WorldDirection(t, cj.secondaryAxis, kUp, &degenerate);
         if (degenerate)
-            Complain(kBadAxis, LogLevel::Error, Name() + ": the secondary axis is zero or not a number; using the object's Y axis");
+            Complain(kBadAxis, LogLevel::Error,
+                     Name() + ": the secondary axis is zero or not a number; using the object's Y axis");
         btVector3 y = Perpendicular(axis, hint);
         btVector3 z = axis.cross(y);
         builtSecondary = cj.secondaryAxis;
         return btMatrix3x3(axis.x(), y.x(), z.x(), axis.y(), y.y(), z.y(), axis.z(), y.z(), z.z());
     }
 
-    btTypedConstraint* Make(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA, const btTransform& frameB) override {
+    btTypedConstraint* Make(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
+                            const btTransform& frameB) override {
         auto* c = new SixAxisConstraint(bodyA, bodyB, frameA, frameB, RO_XYZ);
         for (int axis = 0; axis < 6; ++axis) c->setParam(BT_CONSTRAINT_STOP_ERP, kStiffLimitErp, axis);
         return c;
@@ -75,11 +77,12 @@ struct ConfigurableBody final : Joint::Body {
     void Built() override { haveLast = false; }
 
     void Apply(float step) override {
-        ConfigurableSettings s{{cj.xMotion, cj.yMotion, cj.zMotion, cj.angularXMotion, cj.angularYMotion, cj.angularZMotion},
-                               {cj.lowAngularXLimit.min, cj.highAngularXLimit.max, cj.angularYLimit.max, cj.angularZLimit.max,
-                                cj.lowAngularXLimit.bounciness, cj.highAngularXLimit.bounciness, cj.angularYLimit.bounciness,
-                                cj.angularZLimit.bounciness},
-                               cj.linearLimit};
+        ConfigurableSettings s{
+            {cj.xMotion, cj.yMotion, cj.zMotion, cj.angularXMotion, cj.angularYMotion, cj.angularZMotion},
+            {cj.lowAngularXLimit.min, cj.highAngularXLimit.max, cj.angularYLimit.max, cj.angularZLimit.max,
+             cj.lowAngularXLimit.bounciness, cj.highAngularXLimit.bounciness, cj.angularYLimit.bounciness,
+             cj.angularZLimit.bounciness},
+            cj.linearLimit};
         if (!haveLast || !(s == last)) {
             ApplyMotions(s);
             Wake();
@@ -100,8 +103,14 @@ struct ConfigurableBody final : Joint::Body {
         for (int i = 0; i < 3; ++i) {
             switch (s.motion[i]) {
                 case JointMotion::Locked: lo[i] = hi[i] = 0; break;
-                case JointMotion::Limited: lo[i] = -linear; hi[i] = linear; break;
-                case JointMotion::Free: lo[i] = 1; hi[i] = -1; break;
+                case JointMotion::Limited:
+                    lo[i] = -linear;
+                    hi[i] = linear;
+                    break;
+                case JointMotion::Free:
+                    lo[i] = 1;
+                    hi[i] = -1;
+                    break;
             }
         }
         g().setLinearLowerLimit(lo);
@@ -109,10 +118,13 @@ struct ConfigurableBody final : Joint::Body {
 
         bool finite = true;
         for (float v : s.limits) finite = finite && Finite(v);
-        if (!finite) Complain(kBadLimits, LogLevel::Error, Name() + ": angular limits are not numbers; limited axes turn freely");
+        if (!finite)
+            Complain(kBadLimits, LogLevel::Error,
+                     Name() + ": angular limits are not numbers; limited axes turn freely");
         double xLo = Radians(s.limits[0]), xHi = Radians(s.limits[1]);
         if (finite && xLo > xHi) {
-            Complain(kSwappedLimits, LogLevel::Warning, Name() + ": lowAngularXLimit.min is above highAngularXLimit.max; they are swapped");
+            Complain(kSwappedLimits, LogLevel::Warning,
+                     Name() + ": lowAngularXLimit.min is above highAngularXLimit.max; they are swapped");
             std::swap(xLo, xHi);
         }
         double y = Radians(std::min(std::abs(s.limits[2]), kMaxMiddleAngle));
@@ -130,7 +142,10 @@ struct ConfigurableBody final : Joint::Body {
                         hi[i] = -1;
                     }
                     break;
-                case JointMotion::Free: lo[i] = 1; hi[i] = -1; break;
+                case JointMotion::Free:
+                    lo[i] = 1;
+                    hi[i] = -1;
+                    break;
             }
         }
         g().setAngularLowerLimit(lo);
@@ -154,7 +169,8 @@ struct ConfigurableBody final : Joint::Body {
         if ((k == 0 && c == 0) || cap == 0) return;
 
         btQuaternion target = ToBt(cj.targetRotation);
-        if (!Finite(btVector3(target.x(), target.y(), target.z())) || !std::isfinite(target.w()) || target.length2() < 1e-12f) {
+        if (!Finite(btVector3(target.x(), target.y(), target.z())) || !std::isfinite(target.w()) ||
+            target.length2() < 1e-12f) {
             Complain(kBadTarget, LogLevel::Error, Name() + ": targetRotation is not a rotation; using identity");
             target = btQuaternion::getIdentity();
         }
@@ -180,14 +196,17 @@ struct ConfigurableBody final : Joint::Body {
         const double errors[3] = {angle, 0, 0};
         const btVector3 w = RelativeAngularVelocity();
         for (int i = 0; i < 3; ++i)
-            if (c6.springs[c6.springCount].Set(*a, bodyB(), axes[i], errors[i], w.dot(axes[i]), k, c, cap, step)) ++c6.springCount;
+            if (c6.springs[c6.springCount].Set(*a, bodyB(), axes[i], errors[i], w.dot(axes[i]), k, c, cap, step))
+                ++c6.springCount;
         if (angle > 1e-4 || w.length2() > 1e-8f) Wake();
     }
 };
 
 }  // namespace
 
-std::unique_ptr<Joint::Body> MakeConfigurableBody(ConfigurableJoint& joint) { return std::make_unique<ConfigurableBody>(joint); }
+std::unique_ptr<Joint::Body> MakeConfigurableBody(ConfigurableJoint& joint) {
+    return std::make_unique<ConfigurableBody>(joint);
+}
 
 void ConfigurableJoint::Reflect(TypeBuilder<ConfigurableJoint>& t) {
     t.Field("xMotion", &ConfigurableJoint::xMotion)

@@ -28,8 +28,8 @@ using namespace jointmath;
 
 namespace {
 
-constexpr double kWindow = 150.0 * kPi / 180.0;     // half width of Bullet's limit window around the angle
-constexpr double kOutside = 20.0 * kPi / 180.0;     // width of the window when the angle is past a limit
+constexpr double kWindow = 150.0 * kPi / 180.0;  // half width of Bullet's limit window around the angle
+constexpr double kOutside = 20.0 * kPi / 180.0;  // width of the window when the angle is past a limit
 
 using HingeConstraint = Sprung<btHingeConstraint>;
 
@@ -59,7 +59,8 @@ struct HingeBody final : Joint::Body {
         return btMatrix3x3(x.x(), y.x(), axis.x(), x.y(), y.y(), axis.y(), x.z(), y.z(), axis.z());
     }
 
-    btTypedConstraint* Make(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA, const btTransform& frameB) override {
+    btTypedConstraint* Make(btRigidBody& bodyA, btRigidBody& bodyB, const btTransform& frameA,
+                            const btTransform& frameB) override {
         return new HingeConstraint(bodyA, bodyB, frameA, frameB, false);
     }
 
@@ -90,9 +91,18 @@ struct HingeBody final : Joint::Body {
 
     void Apply(float step) override {
         Track();
-        HingeSettings s{hinge.useLimits, hinge.useSpring, hinge.useMotor, hinge.limits.min, hinge.limits.max,
-                        hinge.limits.bounciness, hinge.spring.spring, hinge.spring.damper, hinge.spring.targetPosition,
-                        hinge.motor.targetVelocity, hinge.motor.force, hinge.motor.freeSpin};
+        HingeSettings s{hinge.useLimits,
+                        hinge.useSpring,
+                        hinge.useMotor,
+                        hinge.limits.min,
+                        hinge.limits.max,
+                        hinge.limits.bounciness,
+                        hinge.spring.spring,
+                        hinge.spring.damper,
+                        hinge.spring.targetPosition,
+                        hinge.motor.targetVelocity,
+                        hinge.motor.force,
+                        hinge.motor.freeSpin};
         if (!haveLast || !(s == last)) Wake();  // a sleeping hinge hears about new settings
         last = s;
         haveLast = true;
@@ -156,8 +166,10 @@ struct HingeBody final : Joint::Body {
             // Slow down so as to arrive at a limit rather than run into it (Bullet does the same only
             // for limits that do not wrap around the half turn).
             double room = target > 0 ? limitHi - angle : angle - limitLo;
-            if (room <= 0) on = false;
-            else if (std::abs(target) * step > room) target = (target > 0 ? room : -room) / step;
+            if (room <= 0)
+                on = false;
+            else if (std::abs(target) * step > room)
+                target = (target > 0 ? room : -room) / step;
         }
         h().enableAngularMotor(on, btScalar(target), btScalar(impulse));
         if (on && std::abs(Velocity() - target) > 1e-6) Wake();
@@ -172,8 +184,8 @@ struct HingeBody final : Joint::Body {
             return;
         }
         double error = Radians(s.targetPosition) - angle;
-        if (c.springs[0].Set(*a, bodyB(), WorldAxis(), error, Velocity(), std::max(0.0f, s.spring), std::max(0.0f, s.damper),
-                             std::numeric_limits<double>::infinity(), step))
+        if (c.springs[0].Set(*a, bodyB(), WorldAxis(), error, Velocity(), std::max(0.0f, s.spring),
+                             std::max(0.0f, s.damper), std::numeric_limits<double>::infinity(), step))
             c.springCount = 1;
     }
 

@@ -31,7 +31,8 @@ struct FixedBody final : Joint::Body {
 struct NoBody final : Joint::Body {
     using Body::Body;
     btTypedConstraint* Make(btRigidBody&, btRigidBody&, const btTransform&, const btTransform&) override {
-        Complain(kNotAJoint, LogLevel::Error, Name() + ": a plain Joint holds nothing; use HingeJoint, FixedJoint or ConfigurableJoint");
+        Complain(kNotAJoint, LogLevel::Error,
+                 Name() + ": a plain Joint holds nothing; use HingeJoint, FixedJoint or ConfigurableJoint");
         return nullptr;
     }
 };
@@ -50,7 +51,8 @@ btTransform Pose(const Transform& t) {
 
 bool Finite(const btTransform& t) {
     const btMatrix3x3& m = t.getBasis();
-    return jointmath::Finite(t.getOrigin()) && jointmath::Finite(m[0]) && jointmath::Finite(m[1]) && jointmath::Finite(m[2]);
+    return jointmath::Finite(t.getOrigin()) && jointmath::Finite(m[0]) && jointmath::Finite(m[1]) &&
+           jointmath::Finite(m[2]);
 }
 
 // A break limit as a number to compare with: NaN counts as no limit (reported by the caller).
@@ -179,7 +181,9 @@ bool Joint::Body::TryBuild(bool report) {
     }
     Rigidbody* connected = joint.connectedBody.Get();
     if (connected == own) {
-        if (report) Complain(kSelfConnected, LogLevel::Error, Name() + ": connected to its own Rigidbody; the joint does nothing");
+        if (report)
+            Complain(kSelfConnected, LogLevel::Error,
+                     Name() + ": connected to its own Rigidbody; the joint does nothing");
         return false;
     }
     btRigidBody* bodyA = BulletBody(*own);
@@ -239,7 +243,8 @@ void Joint::Body::BeforeStep(float step) {
     Rigidbody* wanted = joint.connectedBody.Get();
     bool wantedGoing = wanted && (wanted->IsDestroying() || wanted->object().IsDestroying());
     if (wantedGoing || (builtWithConnected && !wanted && !builtConnected.Alive())) {
-        Complain(kConnectedDestroyed, LogLevel::Warning, Name() + ": its connected body was destroyed; the joint breaks");
+        Complain(kConnectedDestroyed, LogLevel::Warning,
+                 Name() + ": its connected body was destroyed; the joint breaks");
         Break();
         return;
     }
@@ -259,7 +264,8 @@ void Joint::Body::BeforeStep(float step) {
 void Joint::Body::AfterStep(float step) {
     if (joint.broken_ || joint.IsDestroying()) return;
     if (std::isnan(joint.breakForce) || std::isnan(joint.breakTorque))
-        Complain(kBadBreakLimit, LogLevel::Error, Name() + ": breakForce or breakTorque is not a number; taken as unlimited");
+        Complain(kBadBreakLimit, LogLevel::Error,
+                 Name() + ": breakForce or breakTorque is not a number; taken as unlimited");
     const float breakForce = BreakLimit(joint.breakForce);
     const float breakTorque = BreakLimit(joint.breakTorque);
     if (constraint) {
@@ -273,7 +279,8 @@ void Joint::Body::AfterStep(float step) {
         torque = Finite(tq) ? FromBt(tq) : vec3(0);
         Measured(step);
     }
-    if (breakForce <= 0 || breakTorque <= 0 || glm::length(force) > breakForce || glm::length(torque) > breakTorque) Break();
+    if (breakForce <= 0 || breakTorque <= 0 || glm::length(force) > breakForce || glm::length(torque) > breakTorque)
+        Break();
 }
 
 void Joint::Body::BodyRemoved(const btRigidBody* body) {
@@ -288,10 +295,11 @@ btVector3 Joint::Body::RelativeAngularVelocity() const {
     return w;
 }
 
-bool SpringRow::Set(const btRigidBody& a, const btRigidBody& b, const btVector3& worldAxis, double error, double velocity,
-                    double stiffness, double damping, double maxTorque, double step) {
+bool SpringRow::Set(const btRigidBody& a, const btRigidBody& b, const btVector3& worldAxis, double error,
+                    double velocity, double stiffness, double damping, double maxTorque, double step) {
     // The row's inverse effective inertia, as Bullet's solver computes it.
-    double inverse = worldAxis.dot(a.getInvInertiaTensorWorld() * worldAxis) + worldAxis.dot(b.getInvInertiaTensorWorld() * worldAxis);
+    double inverse = worldAxis.dot(a.getInvInertiaTensorWorld() * worldAxis) +
+                     worldAxis.dot(b.getInvInertiaTensorWorld() * worldAxis);
     double gamma = step * (stiffness * step + damping);
     if (!(inverse > 1e-12) || !(gamma > 0) || !(maxTorque > 0) || !std::isfinite(error) || !std::isfinite(velocity))
         return false;

@@ -32,9 +32,9 @@ public:
     Joint();
     ~Joint() override;
 
-    Ref<Rigidbody> connectedBody;  // empty: fixed to the world
-    vec3 anchor{0};                // in this body's local space
-    vec3 axis{1, 0, 0};            // in this body's local space
+    Ref<Rigidbody> connectedBody;                                // empty: fixed to the world
+    vec3 anchor{0};                                              // in this body's local space
+    vec3 axis{1, 0, 0};                                          // in this body's local space
     float breakForce = std::numeric_limits<float>::infinity();   // newtons
     float breakTorque = std::numeric_limits<float>::infinity();  // newton metres
     bool enableCollision = false;  // whether the two joined bodies still collide with each other
@@ -100,8 +100,8 @@ struct JointMotor {
 //   faster spin.
 // - spring: a torque of spring newton metres per radian toward targetPosition (degrees from the rest
 //   pose), damped by damper newton metre seconds per radian of relative velocity. It is solved
-//   with the joint itself (implicitly when stiff), so stiff springs settle instead of ringing. Spring and motor may both
-//   be on; each applies its own torque.
+//   with the joint itself (implicitly when stiff), so stiff springs settle instead of ringing. Spring and motor may
+//   both be on; each applies its own torque.
 class HingeJoint : public Joint {
 public:
     KW_COMPONENT(HingeJoint, Joint)
@@ -165,8 +165,10 @@ class ConfigurableJoint : public Joint {
 public:
     KW_COMPONENT(ConfigurableJoint, Joint)
     JointMotion xMotion = JointMotion::Locked, yMotion = JointMotion::Locked, zMotion = JointMotion::Locked;
-    JointMotion angularXMotion = JointMotion::Free, angularYMotion = JointMotion::Free, angularZMotion = JointMotion::Free;
-    JointLimits lowAngularXLimit, highAngularXLimit, angularYLimit, angularZLimit;  // degrees; Y and Z use max symmetrically
+    JointMotion angularXMotion = JointMotion::Free, angularYMotion = JointMotion::Free,
+                angularZMotion = JointMotion::Free;
+    JointLimits lowAngularXLimit, highAngularXLimit, angularYLimit,
+        angularZLimit;  // degrees; Y and Z use max symmetrically
     quat targetRotation{1, 0, 0, 0};
     JointDrive slerpDrive;
     vec3 secondaryAxis{0, 1, 0};  // in this body's local space

@@ -28,11 +28,16 @@ void PhysicsWorld::Impl::EnableCollider(Collider& c) {
         Collider::Body& cb = *bp;
         cb.impl = this;
         cb.owner = &c;
-        if (dynamic_cast<CharacterCapsule*>(&c)) cb.kind = ColliderKind::Character;
-        else if (dynamic_cast<BoxCollider*>(&c)) cb.kind = ColliderKind::Box;
-        else if (dynamic_cast<SphereCollider*>(&c)) cb.kind = ColliderKind::Sphere;
-        else if (dynamic_cast<CapsuleCollider*>(&c)) cb.kind = ColliderKind::Capsule;
-        else if (dynamic_cast<MeshCollider*>(&c)) cb.kind = ColliderKind::Mesh;
+        if (dynamic_cast<CharacterCapsule*>(&c))
+            cb.kind = ColliderKind::Character;
+        else if (dynamic_cast<BoxCollider*>(&c))
+            cb.kind = ColliderKind::Box;
+        else if (dynamic_cast<SphereCollider*>(&c))
+            cb.kind = ColliderKind::Sphere;
+        else if (dynamic_cast<CapsuleCollider*>(&c))
+            cb.kind = ColliderKind::Capsule;
+        else if (dynamic_cast<MeshCollider*>(&c))
+            cb.kind = ColliderKind::Mesh;
         else {
             // A collider type this module does not know has no shape.
             bp.reset();
@@ -87,8 +92,10 @@ void PhysicsWorld::Impl::UpdateHooks(Collider::Body& cb) {
     uint32_t h = HooksOfObject(o) & kEventHooks;
     if (h == cb.hooks) return;
     cb.hooks = h;
-    if (cb.inCompound) UpdateBodyProxy(*cb.rigidbody);
-    else cb.proxy.hooks = cb.hooks | (cb.rigidbody ? cb.rigidbody->hooks : 0);
+    if (cb.inCompound)
+        UpdateBodyProxy(*cb.rigidbody);
+    else
+        cb.proxy.hooks = cb.hooks | (cb.rigidbody ? cb.rigidbody->hooks : 0);
 }
 
 void PhysicsWorld::Impl::UpdateBodyProxy(Rigidbody::Body& b) {
@@ -174,9 +181,12 @@ bool PhysicsWorld::Impl::BuildShape(Collider::Body& cb, const ShapeKey& key) {
             float r = Tiny(key.dims.x * across);
             float h = std::max(key.dims.y * s[axis], 2 * r);
             float cylinder = h - 2 * r;
-            if (axis == 0) shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
-            else if (axis == 1) shape = std::make_unique<btCapsuleShape>(r, cylinder);
-            else shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+            if (axis == 0)
+                shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+            else if (axis == 1)
+                shape = std::make_unique<btCapsuleShape>(r, cylinder);
+            else
+                shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
             break;
         }
         case ColliderKind::Mesh: {
@@ -215,7 +225,8 @@ bool PhysicsWorld::Impl::BuildShape(Collider::Body& cb, const ShapeKey& key) {
             }
             if (!ms) break;  // reported at the step, once code had the chance to give it one
             cb.meshShape = ms;
-            shape = std::make_unique<btScaledBvhTriangleMeshShape>(ms->shape.get(), btVector3(Tiny(s.x), Tiny(s.y), Tiny(s.z)));
+            shape = std::make_unique<btScaledBvhTriangleMeshShape>(ms->shape.get(),
+                                                                   btVector3(Tiny(s.x), Tiny(s.y), Tiny(s.z)));
             break;
         }
     }
@@ -393,8 +404,10 @@ Rigidbody::Body* PhysicsWorld::Impl::EnableBody(Rigidbody& r) {
     b.proxy.body = &b;
     const Transform& t = r.transform();
     btTransform pose = btTransform::getIdentity();
-    if (Finite(t.position()) && Finite(t.rotation())) pose = ToBt(t.position(), t.rotation());
-    else ReportOnce(b.reported, kBadPose, r, "its transform is not finite; the body starts at the origin");
+    if (Finite(t.position()) && Finite(t.rotation()))
+        pose = ToBt(t.position(), t.rotation());
+    else
+        ReportOnce(b.reported, kBadPose, r, "its transform is not finite; the body starts at the origin");
     b.rb->setWorldTransform(pose);
     b.rb->setInterpolationWorldTransform(pose);
     b.stamp = t.changeStamp();

@@ -27,12 +27,12 @@ enum class ColliderKind : uint8_t { Box, Sphere, Capsule, Mesh, Character };
 struct Proxy {
     enum Kind : uint8_t { kStatic, kTrigger, kCapsule, kBody };
     Kind kind = kStatic;
-    bool dynamic = false;      // a body that is not kinematic
+    bool dynamic = false;  // a body that is not kinematic
     uint8_t layer = 0;
-    uint32_t layerBits = 1;    // the layers queries may find it on (a body: those of its colliders)
-    uint32_t hooks = 0;        // event hooks overridden on the objects it reports to
-    Rigidbody::Body* body = nullptr;      // kBody: its body; otherwise the body it belongs to, if any
-    Collider::Body* collider = nullptr;   // not kBody: its collider
+    uint32_t layerBits = 1;              // the layers queries may find it on (a body: those of its colliders)
+    uint32_t hooks = 0;                  // event hooks overridden on the objects it reports to
+    Rigidbody::Body* body = nullptr;     // kBody: its body; otherwise the body it belongs to, if any
+    Collider::Body* collider = nullptr;  // not kBody: its collider
 };
 
 inline Proxy* ProxyOf(const btCollisionObject* o) { return o ? static_cast<Proxy*>(o->getUserPointer()) : nullptr; }
@@ -66,12 +66,12 @@ struct Collider::Body {
     PhysicsWorld::Impl* impl = nullptr;
     Collider* owner = nullptr;
     ColliderKind kind = ColliderKind::Box;
-    uint32_t slot = 0;          // its identity in pair records, kept until the collider is destroyed
-    int listIndex = -1;         // in Impl::colliders while enabled
+    uint32_t slot = 0;   // its identity in pair records, kept until the collider is destroyed
+    int listIndex = -1;  // in Impl::colliders while enabled
     bool enabled = false;
 
-    Rigidbody::Body* rigidbody = nullptr;  // the body it is part of or attached to
-    bool inCompound = false;               // a child shape of rigidbody's collision shape
+    Rigidbody::Body* rigidbody = nullptr;            // the body it is part of or attached to
+    bool inCompound = false;                         // a child shape of rigidbody's collision shape
     btTransform local = btTransform::getIdentity();  // pose relative to rigidbody (in compound)
 
     std::unique_ptr<btCollisionShape> shape;
@@ -83,7 +83,7 @@ struct Collider::Body {
     bool inWorld = false;
     Proxy proxy;
 
-    uint32_t stamp = ~0u;       // transform change stamp when last placed
+    uint32_t stamp = ~0u;  // transform change stamp when last placed
     uint8_t layer = 0;
     bool trigger = false;
     size_t componentCount = ~size_t(0);  // of its object, when hooks was read

@@ -110,7 +110,8 @@ PhysicsWorld::PhysicsWorld(World& world) : impl_(std::make_unique<Impl>(world)) 
     });
     world.ForEachObject([&](Object& o) {
         for (const auto& c : o.components())
-            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->isActiveAndEnabled()) impl_->EnableCollider(*col);
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->isActiveAndEnabled())
+                impl_->EnableCollider(*col);
     });
 }
 
@@ -451,10 +452,13 @@ void PhysicsWorld::Impl::ScanPairs() {
         current.push_back(r);
     }
     std::sort(current.begin(), current.end());
-    current.erase(std::unique(current.begin(), current.end(), [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
+    current.erase(std::unique(current.begin(), current.end(),
+                              [](const PairRecord& x, const PairRecord& y) { return x.key == y.key; }),
                   current.end());
 
-    auto collider = [&](uint32_t slot) -> Collider* { return slot < slots.size() && slots[slot] ? slots[slot]->owner : nullptr; };
+    auto collider = [&](uint32_t slot) -> Collider* {
+        return slot < slots.size() && slots[slot] ? slots[slot]->owner : nullptr;
+    };
     auto exit = [&](const PairRecord& r) {
         if (!r.trigger) return;
         Collider *a = collider(r.a), *b = collider(r.b);
@@ -540,8 +544,10 @@ void PhysicsWorld::Impl::DeliverTrigger(Collider& self, Collider& other, bool en
     auto send = [&](Object& o) {
         world.SendToObject(o, hook, [&](Behaviour& b) {
             if (Collider* c = otherRef.Get()) {
-                if (enter) b.OnTriggerEnter(*c);
-                else b.OnTriggerExit(*c);
+                if (enter)
+                    b.OnTriggerEnter(*c);
+                else
+                    b.OnTriggerExit(*c);
             }
         });
     };

@@ -49,7 +49,8 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         Collider::Body* cb = impl.Resolve(r.m_collisionObject, ChildIndex(r.m_localShapeInfo));
         if (!cb || !filter.AcceptsCollider(*cb)) return m_closestHitFraction;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         RaycastHit hit;
         hit.distance = r.m_hitFraction * length;
         hit.point = origin + direction * hit.distance;
@@ -184,8 +185,9 @@ namespace {
 // Conservative advancement of a convex shape moving without turning: steps forward by the
 // distance left over the approach speed until within `reach`. One pair detector serves every
 // step, so each distance query starts from the last separating axis.
-bool CastConvex(const btConvexShape& moving, const btTransform& from, const btVector3& motion, const btConvexShape& target,
-                const btTransform& at, float limit, float reach, float& fraction, btVector3& normal, btVector3& point) {
+bool CastConvex(const btConvexShape& moving, const btTransform& from, const btVector3& motion,
+                const btConvexShape& target, const btTransform& at, float limit, float reach, float& fraction,
+                btVector3& normal, btVector3& point) {
     btVoronoiSimplexSolver simplex;
     btGjkEpaPenetrationDepthSolver depth;
     btGjkPairDetector gjk(&moving, &target, &simplex, &depth);
@@ -259,7 +261,8 @@ bool SweepAmong(PhysicsWorld::Impl& impl, const btConvexShape& shape, const btTr
             float fraction;
             btVector3 normal, point;
             if (CastConvex(shape, from, to.getOrigin() - from.getOrigin(), static_cast<const btConvexShape&>(*target),
-                           objects[i]->getWorldTransform(), callback.m_closestHitFraction, reach, fraction, normal, point)) {
+                           objects[i]->getWorldTransform(), callback.m_closestHitFraction, reach, fraction, normal,
+                           point)) {
                 btCollisionWorld::LocalConvexResult r(objects[i], nullptr, normal, point, fraction);
                 callback.addSingleResult(r, true);
             }
@@ -303,7 +306,8 @@ bool PhysicsWorld::Raycast(vec3 origin, vec3 direction, RaycastHit& hit, float m
     return true;
 }
 
-bool PhysicsWorld::Raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggers triggers) const {
+bool PhysicsWorld::Raycast(vec3 origin, vec3 direction, float maxDistance, uint32_t layerMask,
+                           QueryTriggers triggers) const {
     RaycastHit hit;
     return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
 }
@@ -366,8 +370,10 @@ int PhysicsWorld::OverlapCapsule(vec3 point0, vec3 point1, float radius, std::ve
         vec3 d = axis / len;
         vec3 across = glm::cross(kUp, d);
         float s = glm::length(across);
-        if (s > 1e-6f) turn = glm::angleAxis(std::atan2(s, glm::dot(kUp, d)), across / s);
-        else if (d.y < 0) turn = glm::angleAxis(3.14159265f, kRight);
+        if (s > 1e-6f)
+            turn = glm::angleAxis(std::atan2(s, glm::dot(kUp, d)), across / s);
+        else if (d.y < 0)
+            turn = glm::angleAxis(3.14159265f, kRight);
     }
     btCapsuleShape capsule(radius, len);
     return Overlap(*impl_, capsule, ToBt((point0 + point1) * 0.5f, turn), MakeFilter(*this, layerMask, triggers), &out);
@@ -389,7 +395,9 @@ struct LineDrawer : btIDebugDraw {
     void drawContactPoint(const btVector3& p, const btVector3& normal, btScalar, int, const btVector3& color) override {
         drawLine(p, p + normal * 0.2f, color);
     }
-    void reportErrorWarning(const char* warning) override { LogWarning(std::string("physics debug lines: ") + warning); }
+    void reportErrorWarning(const char* warning) override {
+        LogWarning(std::string("physics debug lines: ") + warning);
+    }
     void draw3dText(const btVector3&, const char*) override {}
     void setDebugMode(int m) override { mode = m; }
     int getDebugMode() const override { return mode; }

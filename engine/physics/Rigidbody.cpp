@@ -35,8 +35,10 @@ btRigidBody* Live(const Rigidbody::Body* b) { return b && b->registered ? b->rb.
 
 bool CheckVector(Rigidbody& r, Rigidbody::Body* b, vec3 v, const char* what) {
     if (Finite(v)) return true;
-    if (b) ReportOnce(b->reported, kBadVector, r, std::string(what) + " needs finite values; ignored");
-    else LogError(r.DisplayName() + ": " + what + " needs finite values; ignored");
+    if (b)
+        ReportOnce(b->reported, kBadVector, r, std::string(what) + " needs finite values; ignored");
+    else
+        LogError(r.DisplayName() + ": " + what + " needs finite values; ignored");
     return false;
 }
 
@@ -104,7 +106,9 @@ void Rigidbody::AddTorque(vec3 torque, ForceMode mode) {
         case ForceMode::Force: rb->applyTorque(t); break;
         case ForceMode::Acceleration: rb->applyTorque(byInertia(t)); break;
         case ForceMode::Impulse: rb->applyTorqueImpulse(t); break;
-        case ForceMode::VelocityChange: rb->setAngularVelocity(rb->getAngularVelocity() + t * rb->getAngularFactor()); break;
+        case ForceMode::VelocityChange:
+            rb->setAngularVelocity(rb->getAngularVelocity() + t * rb->getAngularFactor());
+            break;
     }
     rb->activate(true);
 }

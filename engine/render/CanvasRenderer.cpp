@@ -215,8 +215,8 @@ struct CanvasRenderer::Impl {
             if (builtinFont >= 0) return builtinFont;
             tried += (tried.empty() ? "" : ", ") + error;
         }
-        LogError("canvas: the built-in font (" + std::string(FontAtlas::kBuiltinSans) + ") is missing, so no text shows: " +
-                 tried + " (Debian package fonts-dejavu-core)");
+        LogError("canvas: the built-in font (" + std::string(FontAtlas::kBuiltinSans) +
+                 ") is missing, so no text shows: " + tried + " (Debian package fonts-dejavu-core)");
         return builtinFont;
     }
 
@@ -332,7 +332,8 @@ struct CanvasRenderer::Impl {
         if (shade == CanvasShade::Masked) {
             for (int i = 0; i < n; ++i)
                 out[i] = CanvasVertex{map(polygon[i].p), polygon[i].uv,
-                                      PackColor(Color{color.r, color.g, color.b, color.a * Clamp01(polygon[i].light)}), shadeValue};
+                                      PackColor(Color{color.r, color.g, color.b, color.a * Clamp01(polygon[i].light)}),
+                                      shadeValue};
         } else {
             const uint32_t packed = PackColor(color);
             for (int i = 0; i < n; ++i) out[i] = CanvasVertex{map(polygon[i].p), polygon[i].uv, packed, shadeValue};
@@ -342,7 +343,8 @@ struct CanvasRenderer::Impl {
             *index++ = base + uint32_t(i);
             *index++ = base + uint32_t(i + 1);
         }
-        if (batches.empty() || batches.back().texture != slot) batches.push_back(CanvasBatch{slot, uint32_t(firstIndex), 0});
+        if (batches.empty() || batches.back().texture != slot)
+            batches.push_back(CanvasBatch{slot, uint32_t(firstIndex), 0});
         batches.back().indexCount += uint32_t(n - 2) * 3;
         ++owner.stats_.quads;
     }
@@ -407,8 +409,10 @@ struct CanvasRenderer::Impl {
                 // Corners keep their size, unless the rectangle is too small for both of a pair.
                 const float fx = border.x + border.z > rect.width ? rect.width / (border.x + border.z) : 1.0f;
                 const float fy = border.y + border.w > rect.height ? rect.height / (border.y + border.w) : 1.0f;
-                const float xs[4] = {rect.x, rect.x + border.x * fx, rect.x + rect.width - border.z * fx, rect.x + rect.width};
-                const float ys[4] = {rect.y, rect.y + border.y * fy, rect.y + rect.height - border.w * fy, rect.y + rect.height};
+                const float xs[4] = {rect.x, rect.x + border.x * fx, rect.x + rect.width - border.z * fx,
+                                     rect.x + rect.width};
+                const float ys[4] = {rect.y, rect.y + border.y * fy, rect.y + rect.height - border.w * fy,
+                                     rect.y + rect.height};
                 const float us[4] = {0, border.x / size.x, 1 - border.z / size.x, 1};
                 const float vs[4] = {0, border.y / size.y, 1 - border.w / size.y, 1};
                 for (int row = 0; row < 3; ++row)
@@ -459,7 +463,8 @@ struct CanvasRenderer::Impl {
         if (e.fontSlot < 0) return;
         const FontAtlas& font = *textures[size_t(e.fontSlot)].font;
         font.Layout(text.text, rect, TextSettings{float(text.fontSize), text.alignment, text.wordWrap}, layout);
-        for (const GlyphQuad& q : layout.glyphs) Quad(e.fontSlot, q.rect, q.uvMin, q.uvMax, map, color, CanvasShade::Text);
+        for (const GlyphQuad& q : layout.glyphs)
+            Quad(e.fontSlot, q.rect, q.uvMin, q.uvMax, map, color, CanvasShade::Text);
     }
 
     int BuiltinOrWhite() {
@@ -493,8 +498,10 @@ struct CanvasRenderer::Impl {
             const mat4& m = e.graphic->transform().localToWorld();
             const ScreenMap map{vec2(m[0]), vec2(m[1]), vec2(m[3])};
             const Color color = e.graphic->displayedColor();
-            if (e.image) DrawImage(e, rect, map, color);
-            else DrawText(e, rect, map, color);
+            if (e.image)
+                DrawImage(e, rect, map, color);
+            else
+                DrawText(e, rect, map, color);
             e.vertexCount = uint32_t(owner.vertices_.size()) - e.firstVertex;
             if (e.vertexCount) ++stats.graphics;
         }
@@ -521,7 +528,8 @@ struct CanvasRenderer::Impl {
         const GLsizei stride = sizeof(CanvasVertex);
         gl::VertexArray::Attribute(kPositionAttribute, 2, stride, offsetof(CanvasVertex, position));
         gl::VertexArray::Attribute(kUvAttribute, 2, stride, offsetof(CanvasVertex, uv));
-        gl::VertexArray::Attribute(kColorAttribute, 4, stride, offsetof(CanvasVertex, color), 0, GL_UNSIGNED_BYTE, true);
+        gl::VertexArray::Attribute(kColorAttribute, 4, stride, offsetof(CanvasVertex, color), 0, GL_UNSIGNED_BYTE,
+                                   true);
         gl::VertexArray::Attribute(kShadeAttribute, 1, stride, offsetof(CanvasVertex, shade));
         glBindVertexArray(0);
         const uint8_t opaque = 255;
@@ -550,7 +558,8 @@ struct CanvasRenderer::Impl {
             }
             case Kind::Font:
                 if (!t.gl) {
-                    t.gl.Create(t.size.x, t.size.y, gl::Texture::Format{GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_LINEAR, GL_CLAMP_TO_EDGE},
+                    t.gl.Create(t.size.x, t.size.y,
+                                gl::Texture::Format{GL_R8, GL_RED, GL_UNSIGNED_BYTE, GL_LINEAR, GL_CLAMP_TO_EDGE},
                                 t.font->pixels().data());
                     SwizzleToAlpha();
                 }

@@ -89,10 +89,10 @@ public:
     bool VerticesOf(const Graphic& graphic, uint32_t& first, uint32_t& count) const;
 
     struct Stats {
-        int graphics = 0;   // graphics that added vertices
-        int quads = 0;      // quads and band pieces
+        int graphics = 0;  // graphics that added vertices
+        int quads = 0;     // quads and band pieces
         int batches = 0;
-        int drawCalls = 0;  // of the last Submit
+        int drawCalls = 0;             // of the last Submit
         size_t bufferAllocations = 0;  // GL buffer (re)allocations so far
     };
     const Stats& stats() const { return stats_; }

@@ -24,14 +24,14 @@ constexpr int kGap = 1;        // empty pixels between atlas entries, so filteri
 
 // The characters beyond Latin-1 that the game's texts use.
 constexpr uint32_t kExtras[] = {
-    0x011E, 0x011F,                          // Ğ ğ
-    0x0130, 0x0131,                          // İ ı
-    0x015E, 0x015F,                          // Ş ş
-    0x2013, 0x2014,                          // en and em dash
-    0x2018, 0x2019, 0x201C, 0x201D,          // quotes
-    0x2022, 0x2026,                          // bullet, ellipsis
-    0x20AC,                                  // euro
-    0x2190, 0x2191, 0x2192, 0x2193,          // arrows
+    0x011E, 0x011F,                  // Ğ ğ
+    0x0130, 0x0131,                  // İ ı
+    0x015E, 0x015F,                  // Ş ş
+    0x2013, 0x2014,                  // en and em dash
+    0x2018, 0x2019, 0x201C, 0x201D,  // quotes
+    0x2022, 0x2026,                  // bullet, ellipsis
+    0x20AC,                          // euro
+    0x2190, 0x2191, 0x2192, 0x2193,  // arrows
 };
 
 bool IsSpace(uint32_t c) { return c == ' ' || c == '\t' || c == 0xA0; }
@@ -47,9 +47,12 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
     }
     int extra = 0;
     uint32_t cp = 0, min = 0;
-    if ((b0 & 0xE0) == 0xC0) extra = 1, cp = b0 & 0x1F, min = 0x80;
-    else if ((b0 & 0xF0) == 0xE0) extra = 2, cp = b0 & 0x0F, min = 0x800;
-    else if ((b0 & 0xF8) == 0xF0) extra = 3, cp = b0 & 0x07, min = 0x10000;
+    if ((b0 & 0xE0) == 0xC0)
+        extra = 1, cp = b0 & 0x1F, min = 0x80;
+    else if ((b0 & 0xF0) == 0xE0)
+        extra = 2, cp = b0 & 0x0F, min = 0x800;
+    else if ((b0 & 0xF8) == 0xF0)
+        extra = 3, cp = b0 & 0x07, min = 0x10000;
     else {
         ++i;
         return kReplacement;
@@ -117,7 +120,8 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
         stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
         b.glyph.advance = float(advance) * em;
         int xoff = 0, yoff = 0;
-        b.bitmap = stbtt_GetGlyphSDF(&info, bakeScale, index, kSpread, 128, 128.0f / float(kSpread), &b.w, &b.h, &xoff, &yoff);
+        b.bitmap =
+            stbtt_GetGlyphSDF(&info, bakeScale, index, kSpread, 128, 128.0f / float(kSpread), &b.w, &b.h, &xoff, &yoff);
         if (b.bitmap && b.w > 0 && b.h > 0) {
             b.glyph.drawn = true;
             b.glyph.x0 = float(xoff) / kBakeSize;
@@ -154,7 +158,8 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
     pixels_.assign(size_t(kAtlasWidth) * size_t(height_), 0);
     for (int row = 0; row < kWhiteSize; ++row)
         std::fill_n(pixels_.begin() + std::ptrdiff_t((kGap + row) * kAtlasWidth + kGap), kWhiteSize, uint8_t(255));
-    whiteUv_ = vec2(float(kGap) + kWhiteSize * 0.5f, float(kGap) + kWhiteSize * 0.5f) / vec2(float(kAtlasWidth), float(height_));
+    whiteUv_ = vec2(float(kGap) + kWhiteSize * 0.5f, float(kGap) + kWhiteSize * 0.5f) /
+               vec2(float(kAtlasWidth), float(height_));
     const vec2 texel(1.0f / float(kAtlasWidth), 1.0f / float(height_));
     for (Baked& b : baked) {
         if (b.glyph.drawn) {
@@ -171,7 +176,8 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
 
     glyphs_.clear();
     std::fill(std::begin(latin_), std::end(latin_), int16_t(-1));
-    std::sort(baked.begin(), baked.end(), [](const Baked& a, const Baked& b) { return a.glyph.codepoint < b.glyph.codepoint; });
+    std::sort(baked.begin(), baked.end(),
+              [](const Baked& a, const Baked& b) { return a.glyph.codepoint < b.glyph.codepoint; });
     for (const Baked& b : baked) {
         if (b.glyph.codepoint < 256) latin_[b.glyph.codepoint] = int16_t(glyphs_.size());
         glyphs_.push_back(b.glyph);
@@ -218,7 +224,8 @@ std::vector<std::filesystem::path> FontAtlas::BuiltinSansPlaces(const std::files
 
 const FontAtlas::Glyph* FontAtlas::Find(uint32_t c) const {
     if (c < 256) return latin_[c] >= 0 ? &glyphs_[size_t(latin_[c])] : nullptr;
-    auto it = std::lower_bound(glyphs_.begin(), glyphs_.end(), c, [](const Glyph& g, uint32_t v) { return g.codepoint < v; });
+    auto it =
+        std::lower_bound(glyphs_.begin(), glyphs_.end(), c, [](const Glyph& g, uint32_t v) { return g.codepoint < v; });
     return it != glyphs_.end() && it->codepoint == c ? &*it : nullptr;
 }
 
@@ -318,16 +325,20 @@ void FontAtlas::Layout(std::string_view text, const Rect& rect, const TextSettin
     const float step = lineHeight_ * size;
     const float blockHeight = (ascent_ - descent_) * size + float(out.lines.size() - 1) * step;
     float top = rect.y + rect.height;
-    if (row == 1) top = rect.y + rect.height * 0.5f + blockHeight * 0.5f;
-    else if (row == 2) top = rect.y + blockHeight;
+    if (row == 1)
+        top = rect.y + rect.height * 0.5f + blockHeight * 0.5f;
+    else if (row == 2)
+        top = rect.y + blockHeight;
 
     float left = std::numeric_limits<float>::infinity(), right = -left;
     for (size_t n = 0; n < out.lines.size(); ++n) {
         TextLine& line = out.lines[n];
         line.baseline = top - ascent_ * size - float(n) * step;
         line.x = rect.x;
-        if (column == 1) line.x = rect.x + (rect.width - line.width) * 0.5f;
-        else if (column == 2) line.x = rect.x + rect.width - line.width;
+        if (column == 1)
+            line.x = rect.x + (rect.width - line.width) * 0.5f;
+        else if (column == 2)
+            line.x = rect.x + rect.width - line.width;
         left = std::min(left, line.x);
         right = std::max(right, line.x + line.width);
         float pen = line.x;
@@ -338,7 +349,8 @@ void FontAtlas::Layout(std::string_view text, const Rect& rect, const TextSettin
             const Glyph& g = Lookup(c);
             if (g.drawn) {
                 GlyphQuad& q = out.glyphs.emplace_back();
-                q.rect = Rect{pen + g.x0 * size, line.baseline + g.y0 * size, (g.x1 - g.x0) * size, (g.y1 - g.y0) * size};
+                q.rect =
+                    Rect{pen + g.x0 * size, line.baseline + g.y0 * size, (g.x1 - g.x0) * size, (g.y1 - g.y0) * size};
                 q.uvMin = g.uvMin;
                 q.uvMax = g.uvMax;
                 q.codepoint = c;

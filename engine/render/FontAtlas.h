@@ -39,7 +39,7 @@ struct TextLine {
     uint32_t begin = 0, end = 0;  // byte range of the text (a breaking space or newline excluded)
     float x = 0;                  // left end of the line
     float baseline = 0;
-    float width = 0;              // sum of advances and kerning
+    float width = 0;  // sum of advances and kerning
 };
 
 // The result of a layout; reuse one to keep its storage between layouts.
@@ -58,8 +58,8 @@ struct TextSettings {
 
 class FontAtlas {
 public:
-    static constexpr int kBakeSize = 48;     // pixels per em of the baked distance fields
-    static constexpr int kSpread = 6;        // pixels of distance on each side of the outline
+    static constexpr int kBakeSize = 48;  // pixels per em of the baked distance fields
+    static constexpr int kSpread = 6;     // pixels of distance on each side of the outline
     static constexpr int kAtlasWidth = 1024;
     static constexpr std::string_view kBuiltinSans = "builtin:sans";
     static constexpr std::string_view kBuiltinSansFile = "fonts/DejaVuSans.ttf";  // content path
@@ -100,10 +100,10 @@ public:
 private:
     struct Glyph {
         uint32_t codepoint = 0;
-        float advance = 0;                  // em
+        float advance = 0;                     // em
         float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the bitmap's box from the pen on the baseline, em, y up
         vec2 uvMin{0, 0}, uvMax{0, 0};
-        bool drawn = false;                 // has a bitmap (spaces do not)
+        bool drawn = false;  // has a bitmap (spaces do not)
     };
 
     const Glyph* Find(uint32_t codepoint) const;
@@ -112,9 +112,9 @@ private:
     void BreakLines(std::string_view text, float size, float maxWidth, TextLayout& out) const;
 
     std::string bytes_;
-    std::vector<Glyph> glyphs_;       // Latin-1 by code, then the others sorted by code
-    int16_t latin_[256];              // index into glyphs_, -1 when absent
-    std::vector<float> kerning_;      // ASCII pairs, em
+    std::vector<Glyph> glyphs_;   // Latin-1 by code, then the others sorted by code
+    int16_t latin_[256];          // index into glyphs_, -1 when absent
+    std::vector<float> kerning_;  // ASCII pairs, em
     float ascent_ = 0.8f, descent_ = -0.2f, lineHeight_ = 1.2f;
     int height_ = 0;
     std::vector<uint8_t> pixels_;

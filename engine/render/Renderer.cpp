@@ -117,7 +117,9 @@ void Store(float* dst, const mat4& m) { std::copy_n(glm::value_ptr(m), 16, dst);
 void Store(float* dst, const glm::mat3& m) { std::copy_n(glm::value_ptr(m), 9, dst); }
 void Store(float* dst, Color c) { dst[0] = c.r, dst[1] = c.g, dst[2] = c.b, dst[3] = c.a; }
 void SetVec3(GLint location, vec3 v) { glUniform3f(location, v.x, v.y, v.z); }
-void SetColor3(GLint location, Color c, float scale = 1) { glUniform3f(location, c.r * scale, c.g * scale, c.b * scale); }
+void SetColor3(GLint location, Color c, float scale = 1) {
+    glUniform3f(location, c.r * scale, c.g * scale, c.b * scale);
+}
 
 View MakeView(const Camera& camera, glm::ivec2 size) {
     View v;
@@ -173,8 +175,8 @@ Shadow FitShadow(const Camera& camera, float aspect, vec3 toLightDir, float dist
     lc.x = std::floor(lc.x / s.texel) * s.texel;
     lc.y = std::floor(lc.y / s.texel) * s.texel;
     const mat4 view(toLight);
-    const mat4 projection =
-        glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, lc.z - radius - kShadowCasterReach, lc.z + radius);
+    const mat4 projection = glm::orthoLH_NO(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                            lc.z - radius - kShadowCasterReach, lc.z + radius);
     s.viewProjection = projection * view;
     const mat4 bias = glm::translate(mat4(1.0f), vec3(0.5f)) * glm::scale(mat4(1.0f), vec3(0.5f));
     s.matrix = bias * s.viewProjection;
@@ -201,8 +203,8 @@ struct Renderer::Impl {
 
     gl::Program meshProgram, shadowProgram, skyProgram, particleProgram;
     struct {
-        GLint viewProjection, toLight, lightColor, ambient, camera, shadowMatrix, shadowMap, shadowStrength, shadowTexel,
-            shadowNormalOffset, fog, fogColor;
+        GLint viewProjection, toLight, lightColor, ambient, camera, shadowMatrix, shadowMap, shadowStrength,
+            shadowTexel, shadowNormalOffset, fog, fogColor;
     } meshU{};
     GLint shadowViewProjection = -1;
     struct {
@@ -246,10 +248,18 @@ struct Renderer::Impl {
             return false;
         }
         const gl::Program& m = meshProgram;
-        meshU = {m.Uniform("uViewProjection"), m.Uniform("uToLight"),       m.Uniform("uLightColor"),
-                 m.Uniform("uAmbient"),        m.Uniform("uCamera"),        m.Uniform("uShadowMatrix"),
-                 m.Uniform("uShadowMap"),      m.Uniform("uShadowStrength"), m.Uniform("uShadowTexel"),
-                 m.Uniform("uShadowNormalOffset"), m.Uniform("uFog"),        m.Uniform("uFogColor")};
+        meshU = {m.Uniform("uViewProjection"),
+                 m.Uniform("uToLight"),
+                 m.Uniform("uLightColor"),
+                 m.Uniform("uAmbient"),
+                 m.Uniform("uCamera"),
+                 m.Uniform("uShadowMatrix"),
+                 m.Uniform("uShadowMap"),
+                 m.Uniform("uShadowStrength"),
+                 m.Uniform("uShadowTexel"),
+                 m.Uniform("uShadowNormalOffset"),
+                 m.Uniform("uFog"),
+                 m.Uniform("uFogColor")};
         shadowViewProjection = shadowProgram.Uniform("uViewProjection");
         skyU = {skyProgram.Uniform("uInverseViewProjection"), skyProgram.Uniform("uSkyTop"),
                 skyProgram.Uniform("uSkyBottom")};
@@ -308,8 +318,8 @@ struct Renderer::Impl {
                 c.maxScale = std::max({glm::length(linear[0]), glm::length(linear[1]), glm::length(linear[2])});
             }
             const GpuMesh& g = meshes.at(slot);
-            prepared.push_back({r, slot * 2 + (c.mirrored ? 1 : 0), r->object().layer(), r->castShadows, vec3(c.model * vec4(g.center, 1.0f)),
-                                g.radius * c.maxScale});
+            prepared.push_back({r, slot * 2 + (c.mirrored ? 1 : 0), r->object().layer(), r->castShadows,
+                                vec3(c.model * vec4(g.center, 1.0f)), g.radius * c.maxScale});
         }
     }
 
@@ -342,7 +352,8 @@ struct Renderer::Impl {
                 gl::VertexArray::Attribute(shaders::kModel + c, 4, stride, base + c * 4 * sizeof(float), 1);
             if (full) {
                 for (GLuint c = 0; c < 3; ++c)
-                    gl::VertexArray::Attribute(shaders::kNormalMatrix + c, 3, stride, base + (16 + c * 3) * sizeof(float), 1);
+                    gl::VertexArray::Attribute(shaders::kNormalMatrix + c, 3, stride,
+                                               base + (16 + c * 3) * sizeof(float), 1);
                 gl::VertexArray::Attribute(shaders::kInstanceColor, 4, stride, base + 25 * sizeof(float), 1);
                 gl::VertexArray::Attribute(shaders::kFlags, 1, stride, base + 29 * sizeof(float), 1);
             } else {
@@ -424,7 +435,8 @@ struct Renderer::Impl {
         visible.clear();
         for (size_t i = 0; i < prepared.size(); ++i) {
             const Prepared& p = prepared[i];
-            if (((v.mask >> uint32_t(p.layer)) & 1u) && SphereInView(v.planes, p.center, p.radius)) visible.push_back(int(i));
+            if (((v.mask >> uint32_t(p.layer)) & 1u) && SphereInView(v.planes, p.center, p.radius))
+                visible.push_back(int(i));
         }
         const size_t total = Bucket();
         stats.meshInstances += int(total);
@@ -532,7 +544,8 @@ struct Renderer::Impl {
     void SortRange(size_t first) {
         const size_t n = particleOrder.size();
         for (const auto& [depth, index] : particleOrder) particleData.push_back(particleData[index]);
-        std::copy(particleData.end() - std::ptrdiff_t(n), particleData.end(), particleData.begin() + std::ptrdiff_t(first));
+        std::copy(particleData.end() - std::ptrdiff_t(n), particleData.end(),
+                  particleData.begin() + std::ptrdiff_t(first));
         particleData.resize(first + n);
     }
 

@@ -28,7 +28,8 @@ bool WritePng(const std::filesystem::path& file, const Pixels& pixels, std::stri
         return false;
     }
     stbi_flip_vertically_on_write(1);
-    int ok = stbi_write_png(file.string().c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4);
+    int ok =
+        stbi_write_png(file.string().c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4);
     stbi_flip_vertically_on_write(0);
     if (!ok) {
         error = "cannot write '" + file.string() + "'";

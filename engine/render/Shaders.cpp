@@ -14,13 +14,13 @@ namespace kw::shaders {
     "}\n"
 
 // A mesh vertex's position and its instance's model matrix, shared by the lit and the shadow pass.
-#define KW_MESH_INSTANCE_GLSL                        \
-    "layout(location = 0) in vec3 aPosition;\n"     \
-    "layout(location = 3) in vec4 iModel0;\n"       \
-    "layout(location = 4) in vec4 iModel1;\n"       \
-    "layout(location = 5) in vec4 iModel2;\n"       \
-    "layout(location = 6) in vec4 iModel3;\n"       \
-    "uniform mat4 uViewProjection;\n"               \
+#define KW_MESH_INSTANCE_GLSL                   \
+    "layout(location = 0) in vec3 aPosition;\n" \
+    "layout(location = 3) in vec4 iModel0;\n"   \
+    "layout(location = 4) in vec4 iModel1;\n"   \
+    "layout(location = 5) in vec4 iModel2;\n"   \
+    "layout(location = 6) in vec4 iModel3;\n"   \
+    "uniform mat4 uViewProjection;\n"           \
     "mat4 Model() { return mat4(iModel0, iModel1, iModel2, iModel3); }\n"
 
 const char* const kMeshVertex = KW_MESH_INSTANCE_GLSL R"(
@@ -45,19 +45,20 @@ void main() {
 }
 )";
 
-const char* const kMeshFragment = "in vec3 vWorld;\n"
-                                  "in vec3 vNormal;\n"
-                                  "in vec4 vColor;\n"
-                                  "in float vReceive;\n"
-                                  "uniform vec3 uToLight;\n"
-                                  "uniform vec3 uLightColor;\n"
-                                  "uniform vec3 uAmbient;\n"
-                                  "uniform vec3 uCamera;\n"
-                                  "uniform mat4 uShadowMatrix;\n"
-                                  "uniform sampler2DShadow uShadowMap;\n"
-                                  "uniform float uShadowStrength;\n"
-                                  "uniform vec2 uShadowTexel;\n"
-                                  "uniform float uShadowNormalOffset;\n" KW_FOG_GLSL R"(
+const char* const kMeshFragment =
+    "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec4 vColor;\n"
+    "in float vReceive;\n"
+    "uniform vec3 uToLight;\n"
+    "uniform vec3 uLightColor;\n"
+    "uniform vec3 uAmbient;\n"
+    "uniform vec3 uCamera;\n"
+    "uniform mat4 uShadowMatrix;\n"
+    "uniform sampler2DShadow uShadowMap;\n"
+    "uniform float uShadowStrength;\n"
+    "uniform vec2 uShadowTexel;\n"
+    "uniform float uShadowNormalOffset;\n" KW_FOG_GLSL R"(
 out vec4 fragColor;
 float Lit(vec3 normal, float facing) {
     if (uShadowStrength <= 0.0 || vReceive < 0.5) return 1.0;
@@ -119,16 +120,17 @@ void main() {
 }
 )";
 
-const char* const kParticleVertex = "layout(location = 0) in vec4 iCenter;\n"
-                                    "layout(location = 1) in vec4 iColor;\n"
-                                    "uniform mat4 uViewProjection;\n"
-                                    "uniform vec3 uRight;\n"
-                                    "uniform vec3 uUp;\n"
-                                    "uniform vec3 uCamera;\n"
-                                    "out vec2 vCorner;\n"
-                                    "out vec4 vColor;\n"
-                                    "out float vDistance;\n"
-                                    R"(
+const char* const kParticleVertex =
+    "layout(location = 0) in vec4 iCenter;\n"
+    "layout(location = 1) in vec4 iColor;\n"
+    "uniform mat4 uViewProjection;\n"
+    "uniform vec3 uRight;\n"
+    "uniform vec3 uUp;\n"
+    "uniform vec3 uCamera;\n"
+    "out vec2 vCorner;\n"
+    "out vec4 vColor;\n"
+    "out float vDistance;\n"
+    R"(
 void main() {
     vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
     vec3 world = iCenter.xyz + (uRight * corner.x + uUp * corner.y) * (0.5 * iCenter.w);
@@ -139,9 +141,10 @@ void main() {
 }
 )";
 
-const char* const kParticleFragment = "in vec2 vCorner;\n"
-                                      "in vec4 vColor;\n"
-                                      "in float vDistance;\n" KW_FOG_GLSL R"(
+const char* const kParticleFragment =
+    "in vec2 vCorner;\n"
+    "in vec4 vColor;\n"
+    "in float vDistance;\n" KW_FOG_GLSL R"(
 out vec4 fragColor;
 void main() {
     // A round particle with a soft rim.

@@ -9,7 +9,8 @@ namespace kw {
 
 namespace {
 
-constexpr const char* kNoDisplayHint = "; run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a display";
+constexpr const char* kNoDisplayHint =
+    "; run with --headless, or set SDL_VIDEODRIVER=offscreen to render without a display";
 
 bool Set(const char* name) {
     const char* v = std::getenv(name);

@@ -37,8 +37,10 @@ public:
         }
         // The path in messages uses the object's name, as a designer sees it in the file.
         std::string label;
-        if (j.contains("name") && j["name"].is_string()) label = j["name"].get<std::string>();
-        else if (j.contains("id") && j["id"].is_string()) label = j["id"].get<std::string>();
+        if (j.contains("name") && j["name"].is_string())
+            label = j["name"].get<std::string>();
+        else if (j.contains("id") && j["id"].is_string())
+            label = j["id"].get<std::string>();
         out.path = label.empty() ? fallback : parentPath + "/" + label;
         const std::string& at = out.path;
 
@@ -46,28 +48,37 @@ public:
             const std::string& key = it.key();
             const Json& v = *it;
             if (key == "id") {
-                if (v.is_string() && !v.get<std::string>().empty()) out.id = v.get<std::string>();
-                else Fail(at, key, "expected a non-empty string");
+                if (v.is_string() && !v.get<std::string>().empty())
+                    out.id = v.get<std::string>();
+                else
+                    Fail(at, key, "expected a non-empty string");
             } else if (key == "name") {
-                if (v.is_string()) out.name = v.get<std::string>();
-                else Fail(at, key, "expected a string, got " + DescribeJsonType(v));
+                if (v.is_string())
+                    out.name = v.get<std::string>();
+                else
+                    Fail(at, key, "expected a string, got " + DescribeJsonType(v));
             } else if (key == "tag") {
-                if (!v.is_string()) Fail(at, key, "expected a string, got " + DescribeJsonType(v));
+                if (!v.is_string())
+                    Fail(at, key, "expected a string, got " + DescribeJsonType(v));
                 else if (!content_.IsKnownTag(v.get<std::string>()))
                     Fail(at, key, "'" + v.get<std::string>() + "' is not a tag of the project");
-                else out.tag = v.get<std::string>();
+                else
+                    out.tag = v.get<std::string>();
             } else if (key == "layer") {
                 if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < Layers::kCount) {
                     out.layer = v.get<int>();
                 } else if (v.is_string() && Layers::NameToLayer(v.get<std::string>()) >= 0) {
                     out.layer = Layers::NameToLayer(v.get<std::string>());
                 } else {
-                    Fail(at, key, v.is_string() ? "'" + v.get<std::string>() + "' is not a layer of the project"
-                                                : "expected a layer name or a number 0 to 31");
+                    Fail(at, key,
+                         v.is_string() ? "'" + v.get<std::string>() + "' is not a layer of the project"
+                                       : "expected a layer name or a number 0 to 31");
                 }
             } else if (key == "active") {
-                if (v.is_boolean()) out.active = v.get<bool>();
-                else Fail(at, key, "expected true or false, got " + DescribeJsonType(v));
+                if (v.is_boolean())
+                    out.active = v.get<bool>();
+                else
+                    Fail(at, key, "expected true or false, got " + DescribeJsonType(v));
             } else if (key == "position") {
                 out.position = Vector(v, at, "position");
             } else if (key == "rotation") {
@@ -135,7 +146,8 @@ public:
                 // called "type".
                 if (it.key() == kFieldsKey && !type->FindField(kFieldsKey)) {
                     if (!it->is_object()) {
-                        Fail(at, prefix + "." + kFieldsKey, "expected an object of field values, got " + DescribeJsonType(*it));
+                        Fail(at, prefix + "." + kFieldsKey,
+                             "expected an object of field values, got " + DescribeJsonType(*it));
                         continue;
                     }
                     for (auto f = it->begin(); f != it->end(); ++f)
@@ -183,7 +195,8 @@ std::optional<Document> ParseDocument(const Json& json, const std::string& file,
         }
     }
     if (isTemplate && sawObjects && doc.objects.size() != 1)
-        p.Fail("", "objects", "a template holds exactly one object, this one has " + std::to_string(doc.objects.size()));
+        p.Fail("", "objects",
+               "a template holds exactly one object, this one has " + std::to_string(doc.objects.size()));
     if (isTemplate && !sawObjects) p.Fail("", "objects", "a template holds exactly one object");
     if (isTemplate && doc.objects.size() != 1) return std::nullopt;
     return doc;

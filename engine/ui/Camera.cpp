@@ -75,7 +75,8 @@ Ray Camera::ScreenPointToRay(vec2 screenPoint, vec2 screenSize) const {
     Ray ray;
     if (orthographic) {
         ray.direction = r * kForward;
-        ray.origin = t.position() + r * vec3(ndc.x * orthographicSize * aspect, ndc.y * orthographicSize, nearClipPlane);
+        ray.origin =
+            t.position() + r * vec3(ndc.x * orthographicSize * aspect, ndc.y * orthographicSize, nearClipPlane);
         return ray;
     }
     float halfHeight = std::tan(Radians(std::clamp(fieldOfView, 0.01f, 179.0f)) * 0.5f);

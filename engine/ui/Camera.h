@@ -28,12 +28,12 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
     bool orthographic = false;
-    float orthographicSize = 5;  // half the view's height, world units
+    float orthographicSize = 5;                   // half the view's height, world units
     Color clearColor{0.19f, 0.30f, 0.47f, 1.0f};  // what the frame starts from
-    std::string targetTexture;                     // empty: the screen
-    vec2 targetTextureSize{256, 256};              // pixels
-    float depth = 0;                               // order among render-texture cameras
-    int cullingMask = -1;                          // layers drawn
+    std::string targetTexture;                    // empty: the screen
+    vec2 targetTextureSize{256, 256};             // pixels
+    float depth = 0;                              // order among render-texture cameras
+    int cullingMask = -1;                         // layers drawn
 
     static Camera* Main(const World& world);
     // The enabled cameras of the world on active objects, in the order they were enabled.

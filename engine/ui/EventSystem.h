@@ -59,7 +59,7 @@ public:
     bool physicsRaycasts = true;  // pointers that hit no UI try 3D colliders from the main camera
     uint32_t physicsLayerMask = kAllLayers;
     QueryTriggers physicsTriggers = QueryTriggers::UseGlobal;  // whether trigger volumes catch presses
-    float dragThreshold = 0;  // pixels from the press point before drags are sent
+    float dragThreshold = 0;                                   // pixels from the press point before drags are sent
 
     // Frame step 1: layout, hit tests and pointer events for this frame's input.
     void ProcessPointers();
@@ -102,8 +102,8 @@ private:
         int node = 0;
         int worldMatrix = -1;  // world space: index into worldToLocal_; -1 for screen space
         bool valid = false, hittable = false;
-        uint32_t stamp = 0;  // the transform's change stamp the data was computed from
-        Rect local;          // the rectangle it was computed for
+        uint32_t stamp = 0;                                 // the transform's change stamp the data was computed from
+        Rect local;                                         // the rectangle it was computed for
         vec2 boundsMin{0, 0}, boundsMax{0, 0};              // screen space: bounds in pixels
         vec2 origin{0, 0}, inverseX{0, 0}, inverseY{0, 0};  // screen space: pixel -> local point
     };

@@ -154,8 +154,10 @@ Navigation::Step Navigation::ReadStep() {
     const float x = input_.GetAxisRaw("Horizontal"), y = input_.GetAxisRaw("Vertical");
     Step now = Step::None;
     if (std::abs(x) >= kAxisThreshold || std::abs(y) >= kAxisThreshold) {
-        if (std::abs(x) >= std::abs(y)) now = x > 0 ? Step::Right : Step::Left;
-        else now = y > 0 ? Step::Up : Step::Down;
+        if (std::abs(x) >= std::abs(y))
+            now = x > 0 ? Step::Right : Step::Left;
+        else
+            now = y > 0 ? Step::Up : Step::Down;
     }
     if (now != held_) {
         held_ = now;

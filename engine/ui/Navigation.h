@@ -46,9 +46,9 @@ class World;
 
 class Navigation {
 public:
-    static constexpr float kRepeatDelay = 0.4f;    // real seconds a held direction waits before repeating
-    static constexpr float kRepeatInterval = 0.12f; // real seconds between repeats
-    static constexpr float kAxisThreshold = 0.5f;   // axis value that counts as a direction
+    static constexpr float kRepeatDelay = 0.4f;      // real seconds a held direction waits before repeating
+    static constexpr float kRepeatInterval = 0.12f;  // real seconds between repeats
+    static constexpr float kAxisThreshold = 0.5f;    // axis value that counts as a direction
 
     // Attaches itself to the world as its navigation.
     Navigation(World& world, EventSystem& events, InputState& input);

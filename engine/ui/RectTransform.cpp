@@ -156,7 +156,8 @@ constexpr float kEdgeOn = 1e-5f;
 bool SolveFlat(const mat4& m, vec2 screen, vec2& local) {
     vec2 a(m[0]), b(m[1]), o(m[3]);
     float det = a.x * b.y - a.y * b.x;
-    if (!std::isfinite(det) || std::abs(det) <= kEdgeOn * glm::length(vec3(m[0])) * glm::length(vec3(m[1]))) return false;
+    if (!std::isfinite(det) || std::abs(det) <= kEdgeOn * glm::length(vec3(m[0])) * glm::length(vec3(m[1])))
+        return false;
     vec2 d = screen - o;
     local = vec2(b.y * d.x - b.x * d.y, -a.y * d.x + a.x * d.y) / det;
     return Finite(local);

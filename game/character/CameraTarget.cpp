@@ -44,8 +44,10 @@ void CameraTarget::Update() {
         if (!fanim) {
             fanim = true;
             GameManager* gm = GameManager::manager.Get();
-            if (Level* level = gm ? gm->activeLevel.Get() : nullptr) startY = level->endAngle;
-            else ReportMissing(*this, "GameManager.manager.activeLevel", "startY has no endAngle to take");
+            if (Level* level = gm ? gm->activeLevel.Get() : nullptr)
+                startY = level->endAngle;
+            else
+                ReportMissing(*this, "GameManager.manager.activeLevel", "startY has no endAngle to take");
         }
         input += world().time().deltaTime() * (dir ? kSwaySpeed : -kSwaySpeed);
         input = std::clamp(input, -kSwayLimit, kSwayLimit);
@@ -54,10 +56,12 @@ void CameraTarget::Update() {
     }
     if (endAnim) {
         Transform* end = endAnimTransform.Get();
-        if (!end) return ReportMissing(*this, "endAnimTransform", "endAnim is on but the camera has nothing to glide to");
+        if (!end)
+            return ReportMissing(*this, "endAnimTransform", "endAnim is on but the camera has nothing to glide to");
         const float t = Clamp01(kGlideRate * world().time().unscaledDeltaTime());
         Transform& self = transform();
-        self.SetPositionAndRotation(Lerp(self.position(), end->position(), t), Nlerp(self.rotation(), end->rotation(), t));
+        self.SetPositionAndRotation(Lerp(self.position(), end->position(), t),
+                                    Nlerp(self.rotation(), end->rotation(), t));
     }
 }
 

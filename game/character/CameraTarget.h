@@ -13,15 +13,15 @@ public:
     KW_COMPONENT(CameraTarget, Behaviour)
 
     static inline Ref<CameraTarget> target;
-    vec3 startPos{0, 0, 0};            // local position recorded before the first frame
-    quat startRot{1, 0, 0, 0};         // local rotation recorded before the first frame
-    bool anim = false;                 // sway on
-    bool endAnim = false;              // glide to endAnimTransform on
-    bool fanim = false;                // the sway has taken its centre yaw
-    bool dir = false;                  // sway direction: set = increasing
-    Ref<Transform> endAnimTransform;   // the end viewpoint
-    float startY = 0;                  // centre yaw of the sway, degrees
-    float input = 0;                   // current sway offset, degrees
+    vec3 startPos{0, 0, 0};           // local position recorded before the first frame
+    quat startRot{1, 0, 0, 0};        // local rotation recorded before the first frame
+    bool anim = false;                // sway on
+    bool endAnim = false;             // glide to endAnimTransform on
+    bool fanim = false;               // the sway has taken its centre yaw
+    bool dir = false;                 // sway direction: set = increasing
+    Ref<Transform> endAnimTransform;  // the end viewpoint
+    float startY = 0;                 // centre yaw of the sway, degrees
+    float input = 0;                  // current sway offset, degrees
 
     static constexpr float kSwaySpeed = 2.5f;  // degrees per scaled second
     static constexpr float kSwayLimit = 5.0f;  // degrees either side of startY

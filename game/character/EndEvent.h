@@ -16,11 +16,11 @@ public:
     static constexpr float kOpenDistance = 0.25f;  // from the top, where the panel opens
     static constexpr vec3 kFlagTop{0, 1.8f, 0};    // local position the flag eases toward
 
-    Ref<Transform> flag;              // the flag that climbs; without it this finale is off
-    bool anim = false;                // the flag is climbing
-    Ref<Transform> endCameraTArget;   // where the camera target glides for the finale
-    Ref<Transform> endCharPos;        // where the character stands for the finale
-    Ref<GameCompMenu> gameCompMenu;   // the game-complete panel
+    Ref<Transform> flag;             // the flag that climbs; without it this finale is off
+    bool anim = false;               // the flag is climbing
+    Ref<Transform> endCameraTArget;  // where the camera target glides for the finale
+    Ref<Transform> endCharPos;       // where the character stands for the finale
+    Ref<GameCompMenu> gameCompMenu;  // the game-complete panel
 
     void Update() override;
     void OnTriggerEnter(Collider& other) override;

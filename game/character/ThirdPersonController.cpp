@@ -92,8 +92,10 @@ void ThirdPersonController::Start() {
     if (!_controller) missing("_controller", "no CharacterCapsule on the same object; the controller stops", true);
     if (!_input) missing("_input", "no GroundworkInputs on the same object; the controller stops", true);
     if (!GimbalCameraTarget) missing("GimbalCameraTarget", "the camera orbit is not written", false);
-    if (!charSound) missing("charSound", "no CharSound on the object or its children; no footsteps", false);
-    else if (!charSound->adimSesi) missing("charSound.adimSesi", "the footstep source is missing; no footsteps", false);
+    if (!charSound)
+        missing("charSound", "no CharSound on the object or its children; no footsteps", false);
+    else if (!charSound->adimSesi)
+        missing("charSound.adimSesi", "the footstep source is missing; no footsteps", false);
     if (!usable) {
         SetEnabled(false);
         return;
@@ -135,8 +137,8 @@ void ThirdPersonController::GroundedCheck() {
     // Rising after a take-off is not standing, even while the sphere still reaches the ground it
     // left: otherwise the held request would take off again on the next frames.
     const bool rising = _verticalVelocity > 0.0f;
-    Grounded = !rising && physics &&
-               physics->CheckSphere(spherePosition, GroundedRadius, GroundLayers, QueryTriggers::Ignore);
+    Grounded =
+        !rising && physics && physics->CheckSphere(spherePosition, GroundedRadius, GroundLayers, QueryTriggers::Ignore);
     if (_hasAnimator) _animator->SetBool(_animIDGrounded, Grounded);
 }
 
@@ -157,8 +159,10 @@ void ThirdPersonController::JumpAndGravity() {
         if (_jumpTimeoutDelta >= 0.0f) _jumpTimeoutDelta -= dt;
     } else {
         _jumpTimeoutDelta = JumpTimeout;
-        if (_fallTimeoutDelta >= 0.0f) _fallTimeoutDelta -= dt;
-        else if (_hasAnimator) _animator->SetBool(_animIDFreeFall, true);
+        if (_fallTimeoutDelta >= 0.0f)
+            _fallTimeoutDelta -= dt;
+        else if (_hasAnimator)
+            _animator->SetBool(_animIDFreeFall, true);
         input.jump = false;  // a request made in the air is dropped
     }
     frameGravity_ = _verticalVelocity < _terminalVelocity ? Gravity * dt : 0.0f;
@@ -215,7 +219,8 @@ void ThirdPersonController::Move() {
 
     if (!noMove) {
         _targetRotation = std::atan2(inputDirection.x, inputDirection.z) * 57.29578f + ReferenceYaw();
-        rotation = SmoothDampAngle(transform().eulerAngles().y, _targetRotation, _rotationVelocity, RotationSmoothTime, dt);
+        rotation =
+            SmoothDampAngle(transform().eulerAngles().y, _targetRotation, _rotationVelocity, RotationSmoothTime, dt);
         transform().SetRotation(Euler(0.0f, rotation, 0.0f));
     }
 
@@ -239,7 +244,8 @@ void ThirdPersonController::CameraRotation() {
         _gimbalTargetYaw += look.x * dt;
         _gimbalTargetPitch += look.y * dt;
     }
-    _gimbalTargetYaw = ClampAngle(_gimbalTargetYaw, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
+    _gimbalTargetYaw =
+        ClampAngle(_gimbalTargetYaw, std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max());
     _gimbalTargetPitch = ClampAngle(_gimbalTargetPitch, BottomClamp, TopClamp);
     if (CapstartConnect) {
         _gimbalTargetYaw = transform().eulerAngles().y;

@@ -43,15 +43,15 @@ public:
 
     static constexpr float kStartPitch = 68.0f;  // orbit pitch every level starts at, degrees
 
-    float _gimbalTargetYaw = 180.0f;       // orbit yaw, degrees
+    float _gimbalTargetYaw = 180.0f;         // orbit yaw, degrees
     float _gimbalTargetPitch = kStartPitch;  // orbit pitch, degrees
-    float _gimbalTargetPitchLock = 50.0f;  // pitch held while CapstartConnect is set
+    float _gimbalTargetPitchLock = 50.0f;    // pitch held while CapstartConnect is set
 
-    float _speed = 0;             // commanded horizontal speed
-    float _animationBlend = 0;    // animator "Speed"
-    float _targetRotation = 0;    // heading, world yaw in degrees
-    float _rotationVelocity = 0;  // velocity state of the turn smoothing
-    float _verticalVelocity = 0;  // m/s, up is positive
+    float _speed = 0;                 // commanded horizontal speed
+    float _animationBlend = 0;        // animator "Speed"
+    float _targetRotation = 0;        // heading, world yaw in degrees
+    float _rotationVelocity = 0;      // velocity state of the turn smoothing
+    float _verticalVelocity = 0;      // m/s, up is positive
     float _terminalVelocity = 53.0f;  // gravity is added only below this
 
     float _jumpTimeoutDelta = 0;
@@ -80,8 +80,8 @@ public:
     vec3 targetDirection{0, 0, 0};
     float rotation = 0;  // smoothed facing yaw
 
-    Ref<CharSound> charSound;  // only its footstep source adimSesi is used here
-    float eulerAngleY = 0;     // reference yaw of headings while IsMenu is set
+    Ref<CharSound> charSound;      // only its footstep source adimSesi is used here
+    float eulerAngleY = 0;         // reference yaw of headings while IsMenu is set
     bool CapstartConnect = false;  // the character holds a capstan bar
 
     static constexpr float _threshold = 0.01f;  // squared look length below which the camera stays

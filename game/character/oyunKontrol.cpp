@@ -15,13 +15,13 @@
 #include "game/character/EndEvent.h"
 #include "game/character/GroundworkInputs.h"
 #include "game/character/MainCamera.h"
-#include "game/controls/ControlSetup.h"
 #include "game/common/GameManager.h"
 #include "game/common/GameUI.h"
 #include "game/common/Level.h"
 #include "game/common/LevelCompUI.h"
 #include "game/common/MiniMapObj.h"
 #include "game/common/SavedKeys.h"
+#include "game/controls/ControlSetup.h"
 #include "game/hazards/Door.h"
 #include "platform/SettingsStore.h"
 
@@ -38,7 +38,9 @@ T* Registered(const Component& owner, const Ref<T>& registration, const char* na
 }
 
 ControlSetup* Controls(const Component& owner) { return Registered(owner, ControlSetup::setup, "ControlSetup.setup"); }
-CameraManager* Cameras(const Component& owner) { return Registered(owner, CameraManager::manager, "CameraManager.manager"); }
+CameraManager* Cameras(const Component& owner) {
+    return Registered(owner, CameraManager::manager, "CameraManager.manager");
+}
 GameUI* Hud(const Component& owner) { return Registered(owner, GameUI::ui, "GameUI.ui"); }
 
 }  // namespace

@@ -23,27 +23,27 @@ public:
     KW_COMPONENT(oyunKontrol, Behaviour)
 
     static constexpr int kStartHearts = 3;
-    static constexpr float kDeathDelay = 2;              // hidden floor: back to the anchor or failed
-    static constexpr float kBotDelay = 0.01f;            // bot: back to the anchor or failed
-    static constexpr float kCompleteMenuDelay = 1.5f;    // goal: until the level-complete menu
-    static constexpr float kEndMusicVolume = 0.25f;      // music volume of the course end
-    static constexpr float kVolumeStep = 0.02f;          // SetVolume's rise per step
-    static constexpr float kSwingRate = 2;               // course-end swing: fraction per second
-    static constexpr float kPlayFollowDistance = 8;      // camera distance while playing
-    static constexpr float kEndFollowDistance = 5;       // camera distance at the goal and the finale
+    static constexpr float kDeathDelay = 2;            // hidden floor: back to the anchor or failed
+    static constexpr float kBotDelay = 0.01f;          // bot: back to the anchor or failed
+    static constexpr float kCompleteMenuDelay = 1.5f;  // goal: until the level-complete menu
+    static constexpr float kEndMusicVolume = 0.25f;    // music volume of the course end
+    static constexpr float kVolumeStep = 0.02f;        // SetVolume's rise per step
+    static constexpr float kSwingRate = 2;             // course-end swing: fraction per second
+    static constexpr float kPlayFollowDistance = 8;    // camera distance while playing
+    static constexpr float kEndFollowDistance = 5;     // camera distance at the goal and the finale
 
-    int toplananKalp = kStartHearts;       // hearts left
-    int toplananAnahtar = 0;               // keys collected in this level
-    int toplamAnahtar = 0;                 // keys that open the exit door
-    bool kapisesi = true;                  // the exit door has not been opened yet in this level
-    Ref<Transform> karakterBasiT;          // the respawn anchor
-    Ref<CharSound> charSound;              // the sound set
-    float _gimbalTargetPitch = 25;         // pitch the course-end swing eases toward, degrees
-    bool gzlzmn = false;                   // a hidden-floor death is in progress
-    bool cameraTargetEnd = false;          // the course-end swing is running
+    int toplananKalp = kStartHearts;         // hearts left
+    int toplananAnahtar = 0;                 // keys collected in this level
+    int toplamAnahtar = 0;                   // keys that open the exit door
+    bool kapisesi = true;                    // the exit door has not been opened yet in this level
+    Ref<Transform> karakterBasiT;            // the respawn anchor
+    Ref<CharSound> charSound;                // the sound set
+    float _gimbalTargetPitch = 25;           // pitch the course-end swing eases toward, degrees
+    bool gzlzmn = false;                     // a hidden-floor death is in progress
+    bool cameraTargetEnd = false;            // the course-end swing is running
     Ref<ThirdPersonController> thirdPerson;  // the movement controller, taken when first needed
-    bool hedef = false;                    // the goal of this level has been reached
-    Ref<Transform> ct;                     // the character's camera target, taken when first needed
+    bool hedef = false;                      // the goal of this level has been reached
+    Ref<Transform> ct;                       // the character's camera target, taken when first needed
 
     // Resets the per-level state for a level switched in place (after GameManager::Setup).
     void Setup();

@@ -15,9 +15,9 @@ public:
 
     static constexpr float kGlideRate = 3.5f;  // fraction of the remaining way per real second
 
-    bool open = true;           // the panel glides in while set
-    std::string tryNow1Url;     // store page of the first cross-promoted app
-    std::string tryNow2Url;     // store page of the second cross-promoted app
+    bool open = true;        // the panel glides in while set
+    std::string tryNow1Url;  // store page of the first cross-promoted app
+    std::string tryNow2Url;  // store page of the second cross-promoted app
 
     void Update() override;
 

@@ -21,22 +21,22 @@ public:
     static void Reflect(TypeBuilder<GameManager>& t);
 
     // Seconds of the start sequence, on the scaled clock, once the time scale is non-zero.
-    static constexpr float kCameraDelay = 0.5f;   // until the gameplay camera comes on
-    static constexpr float kShowDelay = 3;        // until the character and the controls appear
-    static constexpr float kHandOverDelay = 3;    // until the follow rig takes the character
+    static constexpr float kCameraDelay = 0.5f;  // until the gameplay camera comes on
+    static constexpr float kShowDelay = 3;       // until the character and the controls appear
+    static constexpr float kHandOverDelay = 3;   // until the follow rig takes the character
 
     static inline Ref<GameManager> manager;  // the registered instance of the loaded scene
 
-    std::vector<Ref<Level>> Levels;         // the levels of this scene, in level-index order
+    std::vector<Ref<Level>> Levels;            // the levels of this scene, in level-index order
     std::vector<Ref<Object>> PrototypeLevels;  // emptied at start in the second-set scene
-    std::vector<Template> Chars;            // playable character templates, by character index
-    std::vector<vec3> camPos;               // per level index: world position of firstCam
-    std::vector<vec3> camRot;               // per level index: world Euler angles of firstCam
-    Ref<Transform> firstCam;                // placed at the level's pose (first-set scene only)
-    Ref<Object> activeChar;                 // the player character in play
-    Ref<Level> activeLevel;                 // the level in play
-    bool isMayanLevel = false;              // this scene holds the second level set
-    Asset<AudioMixerGroup> sfxGroup;        // output group of every device sound
+    std::vector<Template> Chars;               // playable character templates, by character index
+    std::vector<vec3> camPos;                  // per level index: world position of firstCam
+    std::vector<vec3> camRot;                  // per level index: world Euler angles of firstCam
+    Ref<Transform> firstCam;                   // placed at the level's pose (first-set scene only)
+    Ref<Object> activeChar;                    // the player character in play
+    Ref<Level> activeLevel;                    // the level in play
+    bool isMayanLevel = false;                 // this scene holds the second level set
+    Asset<AudioMixerGroup> sfxGroup;           // output group of every device sound
     Asset<AudioClip> doorClip;
     Asset<AudioClip> trapClip;
     Asset<AudioClip> flameClip;
@@ -46,13 +46,13 @@ public:
     Asset<AudioClip> kupClip;
     Template leverParticle;
     Template kupParticle;
-    Ref<VirtualCamera> firtGameCamera;      // follows the character from the end of the start sequence
-    Template startParticle;                 // created where the character is shown at the start
-    Ref<AudioSource> cameraSound;           // played when the gameplay camera comes on
-    Ref<AudioSource> gameMusic;             // the level music
-    int sl = 0;                             // level index within this scene
-    int sc = 0;                             // character index into Chars
-    bool debugChar = false;                 // keep the scene's sc instead of the stored selection
+    Ref<VirtualCamera> firtGameCamera;  // follows the character from the end of the start sequence
+    Template startParticle;             // created where the character is shown at the start
+    Ref<AudioSource> cameraSound;       // played when the gameplay camera comes on
+    Ref<AudioSource> gameMusic;         // the level music
+    int sl = 0;                         // level index within this scene
+    int sc = 0;                         // character index into Chars
+    bool debugChar = false;             // keep the scene's sc instead of the stored selection
 
     void Awake() override;
     void Start() override;

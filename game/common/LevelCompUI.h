@@ -11,11 +11,11 @@ class LevelCompUI : public Behaviour {
 public:
     KW_COMPONENT(LevelCompUI, Behaviour)
 
-    Ref<Image> image;   // faded in while the menu is open
-    float Speed = 5;    // fade and growth rate, per second
-    Ref<Transform> t;   // the panel that grows to full size
-    Color color;        // the image's colour; its alpha is the current fade value
-    bool open = true;   // the menu stays open while set
+    Ref<Image> image;  // faded in while the menu is open
+    float Speed = 5;   // fade and growth rate, per second
+    Ref<Transform> t;  // the panel that grows to full size
+    Color color;       // the image's colour; its alpha is the current fade value
+    bool open = true;  // the menu stays open while set
 
     void Start() override;
     void Update() override;

@@ -4,8 +4,8 @@
 #include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
-#include "game/controls/UIVirtualTouchZoneLook.h"
 #include "game/common/SavedKeys.h"
+#include "game/controls/UIVirtualTouchZoneLook.h"
 #include "platform/SettingsStore.h"
 
 namespace kw {
@@ -15,8 +15,10 @@ namespace {
 // Shows or hides one of the switchboard's objects; an unset reference is a scene error, reported
 // with the field's name instead of stopping the other objects from switching.
 void SetActiveOf(const ControlSetup& owner, const Ref<Object>& target, const char* field, bool active) {
-    if (Object* o = target.Get()) o->SetActive(active);
-    else ReportMissing(owner, field, active ? "it is not shown" : "it is not hidden");
+    if (Object* o = target.Get())
+        o->SetActive(active);
+    else
+        ReportMissing(owner, field, active ? "it is not shown" : "it is not hidden");
 }
 
 }  // namespace
@@ -55,13 +57,17 @@ void ControlSetup::Start() {
 }
 
 void ControlSetup::ApplyLookSensitivity(int value) {
-    if (UIVirtualTouchZoneLook* zone = zoneLook.Get()) zone->magnitudeMultiplier = float(value);
-    else ReportMissing(*this, "zoneLook", "the look sensitivity is not applied");
+    if (UIVirtualTouchZoneLook* zone = zoneLook.Get())
+        zone->magnitudeMultiplier = float(value);
+    else
+        ReportMissing(*this, "zoneLook", "the look sensitivity is not applied");
 }
 
 void ControlSetup::StoreLookSensitivity(int value) {
-    if (SettingsStore* store = world().service<SettingsStore>()) store->SetInt(SavedKeys::LookSensitivity, value);
-    else LogError(DisplayName() + ": no settings store; the look sensitivity is not kept");
+    if (SettingsStore* store = world().service<SettingsStore>())
+        store->SetInt(SavedKeys::LookSensitivity, value);
+    else
+        LogError(DisplayName() + ": no settings store; the look sensitivity is not kept");
 }
 
 void ControlSetup::DisableControls() {
@@ -81,8 +87,12 @@ void ControlSetup::SetLookTouchSensitivity(int value) {
     StoreLookSensitivity(value);
 }
 
-void ControlSetup::VirtualInteractionInput(bool virtualInteractionState) { InteractionButtonDown = virtualInteractionState; }
-void ControlSetup::VirtualHoldObjectInput(bool virtualInteractionState) { HoldObjectButtonDown = virtualInteractionState; }
+void ControlSetup::VirtualInteractionInput(bool virtualInteractionState) {
+    InteractionButtonDown = virtualInteractionState;
+}
+void ControlSetup::VirtualHoldObjectInput(bool virtualInteractionState) {
+    HoldObjectButtonDown = virtualInteractionState;
+}
 void ControlSetup::InteractionButtonVoid(bool b) { InteractionButtonDown = b; }
 void ControlSetup::HoldObjectButtonVoid(bool b) { HoldObjectButtonDown = b; }
 

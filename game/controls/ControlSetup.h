@@ -17,14 +17,14 @@ public:
 
     static inline Ref<ControlSetup> setup;  // the registered switchboard
 
-    Ref<Object> MoveObject;                   // root object of the floating joystick
-    Ref<Object> LookObject;                   // root object of the look touch zone
-    Ref<UIVirtualTouchZoneLook> zoneLook;     // its magnitudeMultiplier is the look sensitivity
-    Ref<Object> InteractionButton;            // shown by a mechanism while the player is in reach
-    Ref<Object> InteractionCraneButton;       // a plain click button; the crane replaces its listeners
-    Ref<Object> HoldObjectButton;             // pick up and hold
-    bool InteractionButtonDown = false;       // interaction button pressed
-    bool HoldObjectButtonDown = false;        // hold button pressed
+    Ref<Object> MoveObject;                // root object of the floating joystick
+    Ref<Object> LookObject;                // root object of the look touch zone
+    Ref<UIVirtualTouchZoneLook> zoneLook;  // its magnitudeMultiplier is the look sensitivity
+    Ref<Object> InteractionButton;         // shown by a mechanism while the player is in reach
+    Ref<Object> InteractionCraneButton;    // a plain click button; the crane replaces its listeners
+    Ref<Object> HoldObjectButton;          // pick up and hold
+    bool InteractionButtonDown = false;    // interaction button pressed
+    bool HoldObjectButtonDown = false;     // hold button pressed
 
     // Hides the joystick, the look zone, the interaction and the hold button (the crane button
     // keeps its state).

@@ -105,7 +105,8 @@ vec2 DesktopControls::MouseInZoneUnits(UIVirtualTouchZoneLook& zone, const Input
     if (delta == vec2(0) || !rect) return vec2(0);
     // Two screen points this far apart, taken into the zone as a finger's positions are.
     const vec2 at = input.mousePosition();
-    if (!ScreenToLocalPoint(*rect, at - delta, nullptr, from) || !ScreenToLocalPoint(*rect, at, nullptr, to)) return vec2(0);
+    if (!ScreenToLocalPoint(*rect, at - delta, nullptr, from) || !ScreenToLocalPoint(*rect, at, nullptr, to))
+        return vec2(0);
     return zone.ApplyInversionFilter(to - from);
 }
 
@@ -161,9 +162,11 @@ void DesktopControls::LetGo() {
     }
     HoldCursor(false);
     UIVirtualFreeJoystick* stick = joystick.Get();
-    if (stick && stick->isActiveAndEnabled() && !stick->isHeld() && lastMove_ != vec2(0)) stick->OutputPointerEventValue(vec2(0));
+    if (stick && stick->isActiveAndEnabled() && !stick->isHeld() && lastMove_ != vec2(0))
+        stick->OutputPointerEventValue(vec2(0));
     UIVirtualTouchZoneLook* zone = lookZone.Get();
-    if (zone && zone->isActiveAndEnabled() && !zone->Pressed && lastLook_ != vec2(0)) zone->OutputPointerEventValue(vec2(0));
+    if (zone && zone->isActiveAndEnabled() && !zone->Pressed && lastLook_ != vec2(0))
+        zone->OutputPointerEventValue(vec2(0));
     lastMove_ = lastLook_ = vec2(0);
 }
 

@@ -49,17 +49,17 @@ class DesktopControls : public Behaviour {
 public:
     KW_COMPONENT(DesktopControls, Behaviour)
 
-    Ref<UIVirtualFreeJoystick> joystick;    // walk output
-    Ref<UIVirtualTouchZoneLook> lookZone;   // look output and the look sensitivity
-    Ref<Object> jumpButton;                 // the on-screen jump button, if the canvas has one
-    Ref<Object> sprintButton;               // the on-screen sprint button, if the canvas has one
+    Ref<UIVirtualFreeJoystick> joystick;   // walk output
+    Ref<UIVirtualTouchZoneLook> lookZone;  // look output and the look sensitivity
+    Ref<Object> jumpButton;                // the on-screen jump button, if the canvas has one
+    Ref<Object> sprintButton;              // the on-screen sprint button, if the canvas has one
     std::vector<std::string> sprintKeys{"LeftShift", "Gamepad LeftStick"};
     std::vector<std::string> interactKeys{"E", "Gamepad X"};
     std::vector<std::string> holdKeys{"F", "Gamepad Y"};
     std::vector<std::string> craneKeys{"Q", "Gamepad RightShoulder"};
-    std::string lookButton = "Mouse1";      // held: the mouse turns the camera, the cursor locked
-    float stickDegreesPerSecond = 120.0f;   // camera turn rate at full right stick at sensitivity 5
-    bool invertMouseY = false;              // false: moving the mouse up turns as a finger moved up does
+    std::string lookButton = "Mouse1";     // held: the mouse turns the camera, the cursor locked
+    float stickDegreesPerSecond = 120.0f;  // camera turn rate at full right stick at sensitivity 5
+    bool invertMouseY = false;             // false: moving the mouse up turns as a finger moved up does
 
     void Start() override;
     void Update() override;

@@ -77,11 +77,17 @@ void UIVirtualFreeJoystick::FixedUpdate() {
 
 void UIVirtualFreeJoystick::OnDisable() { Release(); }
 
-void UIVirtualFreeJoystick::OutputPointerEventValue(vec2 pointerPosition) { joystickOutputEvent.Invoke(pointerPosition); }
+void UIVirtualFreeJoystick::OutputPointerEventValue(vec2 pointerPosition) {
+    joystickOutputEvent.Invoke(pointerPosition);
+}
 
-void UIVirtualFreeJoystick::UpdateContainerRectPosition(vec2 newPosition) { controls::PlaceIfSet(containerRect, newPosition); }
+void UIVirtualFreeJoystick::UpdateContainerRectPosition(vec2 newPosition) {
+    controls::PlaceIfSet(containerRect, newPosition);
+}
 
-void UIVirtualFreeJoystick::UpdateHandleRectPosition(vec2 newPosition) { controls::PlaceIfSet(handleRect, newPosition); }
+void UIVirtualFreeJoystick::UpdateHandleRectPosition(vec2 newPosition) {
+    controls::PlaceIfSet(handleRect, newPosition);
+}
 
 vec2 UIVirtualFreeJoystick::ApplySizeDelta(vec2 p) {
     const vec2 size = containerRect ? containerRect->sizeDelta() : vec2(0);

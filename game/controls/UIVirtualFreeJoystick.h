@@ -25,13 +25,13 @@ public:
     float magnitudeMultiplier = 1;     // factor applied to the emitted vector
     bool invertXOutputValue = false;
     bool invertYOutputValue = false;
-    vec2 pointerDownPosition{0, 0};    // press point in the touch area's local coordinates
-    Event<vec2> joystickOutputEvent;   // the walk output
-    vec2 startPos{-117, -73};          // rest anchored position of the base
-    int pointerID = -1;                // finger holding the joystick; -1 = free
-    vec2 clampedPosition{0, 0};        // knob direction, length at most 1
-    vec2 outputPosition{0, 0};         // last emitted vector before magnitudeMultiplier
-    vec2 position{0, 0};               // last drag point scaled by the base size
+    vec2 pointerDownPosition{0, 0};   // press point in the touch area's local coordinates
+    Event<vec2> joystickOutputEvent;  // the walk output
+    vec2 startPos{-117, -73};         // rest anchored position of the base
+    int pointerID = -1;               // finger holding the joystick; -1 = free
+    vec2 clampedPosition{0, 0};       // knob direction, length at most 1
+    vec2 outputPosition{0, 0};        // last emitted vector before magnitudeMultiplier
+    vec2 position{0, 0};              // last drag point scaled by the base size
 
     void Start() override;
     void FixedUpdate() override;

@@ -86,9 +86,13 @@ void UIVirtualTouchZoneLook::ReleasePointer() {
     UpdateHandleRectPosition(handlePos);
 }
 
-void UIVirtualTouchZoneLook::OutputPointerEventValue(vec2 pointerPosition) { touchZoneOutputEvent.Invoke(pointerPosition); }
+void UIVirtualTouchZoneLook::OutputPointerEventValue(vec2 pointerPosition) {
+    touchZoneOutputEvent.Invoke(pointerPosition);
+}
 
-void UIVirtualTouchZoneLook::UpdateHandleRectPosition(vec2 newPosition) { controls::PlaceIfSet(handleRect, newPosition); }
+void UIVirtualTouchZoneLook::UpdateHandleRectPosition(vec2 newPosition) {
+    controls::PlaceIfSet(handleRect, newPosition);
+}
 
 vec2 UIVirtualTouchZoneLook::ApplyInversionFilter(vec2 p) {
     return controls::Inverted(p, invertXOutputValue, invertYOutputValue);

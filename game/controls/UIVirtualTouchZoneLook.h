@@ -20,9 +20,9 @@ class UIVirtualTouchZoneLook : public Behaviour {
 public:
     KW_COMPONENT(UIVirtualTouchZoneLook, Behaviour)
 
-    Ref<RectTransform> containerRect;   // the zone; finger positions are taken in its local units
-    Ref<RectTransform> handleRect;      // a marker that follows the finger
-    float magnitudeMultiplier = 50;     // look sensitivity
+    Ref<RectTransform> containerRect;  // the zone; finger positions are taken in its local units
+    Ref<RectTransform> handleRect;     // a marker that follows the finger
+    float magnitudeMultiplier = 50;    // look sensitivity
     bool invertXOutputValue = false;
     bool invertYOutputValue = false;
     vec2 pointerDownPosition{0, 0};     // finger position at the previous emission

@@ -6,11 +6,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "game/character/oyunKontrol.h"
-#include "game/flow/FlowServices.h"
 #include "game/common/GameManager.h"
 #include "game/common/GameUI.h"
 #include "game/common/LevelCompUI.h"
 #include "game/common/SavedKeys.h"
+#include "game/flow/FlowServices.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
 
@@ -47,10 +47,14 @@ void CloseMenu(const Ref<Object>& menu) {
 void DigerKodlar::OnEnable() {
     Adverts* adverts = Adverts::Of(world());
     if (!adverts) return;
-    completedListener_ = adverts->onRewardedCompleted.AddListener(
-        [this](const std::string& network, const std::string& location) { RewardedAdCompletedHandler(network, location); });
-    skippedListener_ = adverts->onRewardedSkipped.AddListener(
-        [this](const std::string& network, const std::string& location) { RewardedAdSkippedHandler(network, location); });
+    completedListener_ =
+        adverts->onRewardedCompleted.AddListener([this](const std::string& network, const std::string& location) {
+            RewardedAdCompletedHandler(network, location);
+        });
+    skippedListener_ =
+        adverts->onRewardedSkipped.AddListener([this](const std::string& network, const std::string& location) {
+            RewardedAdSkippedHandler(network, location);
+        });
 }
 
 void DigerKodlar::OnDisable() {
@@ -71,8 +75,10 @@ void DigerKodlar::AdLoadCheck() {
     Adverts* adverts = Adverts::Of(world());
     bool ready = adverts && adverts->IsRewardedReady();
     Object& button = *addHeartButton;
-    if (auto* b = button.GetComponent<Button>()) b->SetInteractable(ready);
-    else LogError(button.DisplayName() + " has no Button for the heart advert");
+    if (auto* b = button.GetComponent<Button>())
+        b->SetInteractable(ready);
+    else
+        LogError(button.DisplayName() + " has no Button for the heart advert");
     if (auto* image = button.GetComponent<Image>()) image->color.a = ready ? 1.0f : kGreyedAlpha;
     if (!ready && adverts) adverts->LoadRewarded();
 }

@@ -9,10 +9,10 @@
 #include "engine/input/InputState.h"
 #include "game/character/CameraManager.h"
 #include "game/character/CameraTarget.h"
-#include "game/controls/ControlSetup.h"
 #include "game/common/GameUI.h"
 #include "game/common/MiniMapObj.h"
 #include "game/common/SavedKeys.h"
+#include "game/controls/ControlSetup.h"
 #include "platform/SettingsStore.h"
 
 namespace kw {
@@ -69,8 +69,8 @@ int GameManager::StoredInt(const char* key) const {
 int GameManager::IndexInList(int index, size_t count, const char* list, const char* source) const {
     int fitted = SavedKeys::StoredIndexInList(index, int(count));
     if (fitted != index && fitted >= 0)
-        LogWarning(DisplayName() + ": " + source + " gives index " + std::to_string(index) + " but " + list + " holds " +
-                   std::to_string(count) + "; using " + std::to_string(fitted));
+        LogWarning(DisplayName() + ": " + source + " gives index " + std::to_string(index) + " but " + list +
+                   " holds " + std::to_string(count) + "; using " + std::to_string(fitted));
     return fitted;
 }
 
@@ -97,9 +97,11 @@ void GameManager::Start() {
     sl = index;
 
     if (!isMayanLevel) {
-        if (!firstCam) ReportMissing(*this, "firstCam", "the first camera is not placed");
+        if (!firstCam)
+            ReportMissing(*this, "firstCam", "the first camera is not placed");
         else if (size_t(sl) >= camPos.size() || size_t(sl) >= camRot.size())
-            LogError(DisplayName() + ": camPos and camRot have no entry " + std::to_string(sl) + "; that step is skipped");
+            LogError(DisplayName() + ": camPos and camRot have no entry " + std::to_string(sl) +
+                     "; that step is skipped");
         else {
             firstCam->SetPosition(camPos[sl]);
             firstCam->SetEulerAngles(camRot[sl]);
@@ -142,9 +144,12 @@ void GameManager::CreateCharacter() {
     if (!character) return ReportMissing(*this, "Chars[" + std::to_string(sc) + "]", "no character is created");
     activeChar = character;
     Transform* target = CameraTargetOf(*character);
-    if (!target) LogError(DisplayName() + ": the character " + Chars[sc].path() + " has no CameraTarget; that step is skipped");
-    else if (!CameraManager::manager) ReportMissing(*this, "CameraManager.manager", "the camera does not follow the character");
-    else CameraManager::manager->SetTarget(target);
+    if (!target)
+        LogError(DisplayName() + ": the character " + Chars[sc].path() + " has no CameraTarget; that step is skipped");
+    else if (!CameraManager::manager)
+        ReportMissing(*this, "CameraManager.manager", "the camera does not follow the character");
+    else
+        CameraManager::manager->SetTarget(target);
     character->transform().SetParent(nullptr, true);
     character->SetActive(false);  // invisible and inert until the start sequence shows it
 }
@@ -154,16 +159,22 @@ Routine GameManager::StartAfter() {
     while (world().time().timeScale() == 0) co_await NextFrame();
     co_await Seconds(kCameraDelay);
 
-    if (CameraManager::manager) CameraManager::manager->CameraEnable();
-    else ReportMissing(*this, "CameraManager.manager", "the gameplay camera is not switched on");
-    if (cameraSound) cameraSound->Play();
-    else ReportMissing(*this, "cameraSound", "the camera sound is not played");
+    if (CameraManager::manager)
+        CameraManager::manager->CameraEnable();
+    else
+        ReportMissing(*this, "CameraManager.manager", "the gameplay camera is not switched on");
+    if (cameraSound)
+        cameraSound->Play();
+    else
+        ReportMissing(*this, "cameraSound", "the camera sound is not played");
     co_await Seconds(kShowDelay);
 
     if (activeChar) {
         Transform& c = activeChar->transform();
-        if (startParticle) world().Instantiate(startParticle, c.position(), c.rotation());
-        else ReportMissing(*this, "startParticle", "the character appears without its effect");
+        if (startParticle)
+            world().Instantiate(startParticle, c.position(), c.rotation());
+        else
+            ReportMissing(*this, "startParticle", "the character appears without its effect");
         activeChar->SetActive(true);
     } else {
         ReportMissing(*this, "activeChar", "there is no character to show");
@@ -172,8 +183,10 @@ Routine GameManager::StartAfter() {
     co_await Seconds(kHandOverDelay);
 
     Transform* target = activeChar ? CameraTargetOf(*activeChar) : nullptr;
-    if (!firtGameCamera) ReportMissing(*this, "firtGameCamera", "the gameplay camera does not follow the character");
-    else if (target) firtGameCamera->follow = target;
+    if (!firtGameCamera)
+        ReportMissing(*this, "firtGameCamera", "the gameplay camera does not follow the character");
+    else if (target)
+        firtGameCamera->follow = target;
     SetMultiTouch(true);
 }
 
@@ -184,8 +197,10 @@ void GameManager::Setup() {
     sl = index;
     if (activeLevel) activeLevel->object().SetActive(false);
     ShowLevel(sl);
-    if (!CameraTarget::target) ReportMissing(*this, "CameraTarget.target", "it is not put back on the character");
-    else if (!activeChar) ReportMissing(*this, "activeChar", "there is no character to put the CameraTarget on");
+    if (!CameraTarget::target)
+        ReportMissing(*this, "CameraTarget.target", "it is not put back on the character");
+    else if (!activeChar)
+        ReportMissing(*this, "activeChar", "there is no character to put the CameraTarget on");
     else {
         CameraTarget::target->transform().SetParent(&activeChar->transform(), true);
         CameraTarget::target->Setup();
@@ -194,16 +209,20 @@ void GameManager::Setup() {
 }
 
 void GameManager::ShowPlayControls() {
-    if (ControlSetup::setup) ControlSetup::setup->ActiveControls();
-    else ReportMissing(*this, "ControlSetup.setup", "the touch controls are not shown");
+    if (ControlSetup::setup)
+        ControlSetup::setup->ActiveControls();
+    else
+        ReportMissing(*this, "ControlSetup.setup", "the touch controls are not shown");
     if (GameUI::ui) {
         for (const Ref<Object>& o : GameUI::ui->ClosedObjs)
             if (o) o->SetActive(true);
     } else {
         ReportMissing(*this, "GameUI.ui", "the in-level HUD is not shown");
     }
-    if (MiniMapObj::miniMap) MiniMapObj::miniMap->object().SetActive(true);
-    else ReportMissing(*this, "MiniMapObj.miniMap", "the mini map is not shown");
+    if (MiniMapObj::miniMap)
+        MiniMapObj::miniMap->object().SetActive(true);
+    else
+        ReportMissing(*this, "MiniMapObj.miniMap", "the mini map is not shown");
 }
 
 void GameManager::SetMultiTouch(bool on) {

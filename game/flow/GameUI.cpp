@@ -8,10 +8,10 @@
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Navigation.h"
+#include "game/common/GameManager.h"
 #include "game/controls/ControlSetup.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
 #include "game/flow/FlowServices.h"
-#include "game/common/GameManager.h"
 #include "game/flow/PausePanel.h"
 #include "game/flow/SoundLevels.h"
 
@@ -51,8 +51,10 @@ void GameUI::Update() {
     if (!input || !navigation || !panel) return;
     const bool pauseKey = input->GetKeyDown("Escape") || input->GetKeyDown("Gamepad Start");
     if (panel->pausePanelOpen) {
-        if (pauseKey) panel->PausePanelActive(false);
-        else if (navigation->backPressed()) StepBack();
+        if (pauseKey)
+            panel->PausePanelActive(false);
+        else if (navigation->backPressed())
+            StepBack();
     } else if (pauseKey && navigation->keysClaimed()) {
         GamePause();
         navigation->ShowFocus();  // opened by a key: Enter can resume at once
@@ -60,9 +62,12 @@ void GameUI::Update() {
 }
 
 void GameUI::StepBack() {
-    if (sensitivitySettings && sensitivitySettings->activeSelf()) OpenSensitivitySettings(false);
-    else if (pausePanel->openSettingsPanel) pausePanel->SettingsMenu(false);
-    else pausePanel->PausePanelActive(false);
+    if (sensitivitySettings && sensitivitySettings->activeSelf())
+        OpenSensitivitySettings(false);
+    else if (pausePanel->openSettingsPanel)
+        pausePanel->SettingsMenu(false);
+    else
+        pausePanel->PausePanelActive(false);
 }
 
 const AudioMixer* GameUI::Mixer() const {

@@ -12,8 +12,10 @@ constexpr int kMainMenu = 1;
 void Level0::Start() {
     LevelLoader* loader = LevelLoader::loader.Get();
     if (!loader) return ReportMissing(*this, "LevelLoader.loader", "the main menu is not loaded");
-    if (!loader->ls) loader->LoadScene(kMainMenu);  // the app start: at once
-    else StartRoutine(LoadMenuWhenIdle());
+    if (!loader->ls)
+        loader->LoadScene(kMainMenu);  // the app start: at once
+    else
+        StartRoutine(LoadMenuWhenIdle());
 }
 
 Routine Level0::LoadMenuWhenIdle() {

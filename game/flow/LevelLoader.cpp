@@ -35,15 +35,18 @@ void LevelLoader::LoadScene(int index) {
     if (ls) return;  // one load at a time; a request during a load is dropped
     ls = true;
     const Template* screen = &StartLoadScreenTemplate;
-    if (first) screen = &LoadScreenTemplate;
-    else first = true;
+    if (first)
+        screen = &LoadScreenTemplate;
+    else
+        first = true;
     // A child of the loader, so the screen survives the scene change.
     InstanceLoadScreen = world().Instantiate(*screen, &transform());
     lls = InstanceLoadScreen ? InstanceLoadScreen->GetComponent<LevelLoadScene>() : nullptr;
     if (!InstanceLoadScreen)
         ReportMissing(*this, screen == &LoadScreenTemplate ? "LoadScreenTemplate" : "StartLoadScreenTemplate",
                       "loading without a loading screen");
-    else if (!lls) LogError(DisplayName() + ": the loading screen " + screen->path() + " has no LevelLoadScene");
+    else if (!lls)
+        LogError(DisplayName() + ": the loading screen " + screen->path() + " has no LevelLoadScene");
     world().time().SetTimeScale(0);
     StartRoutine(LoadAsynchronously(index));
 }

@@ -10,9 +10,9 @@
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/ui/Navigation.h"
+#include "game/common/SavedKeys.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/FlowServices.h"
-#include "game/common/SavedKeys.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
 #include "platform/ShineEffect.h"
@@ -71,8 +71,10 @@ void MenuManager::Start() {
     cameraPos = menuCamera->transform().localPosition().x;
     UnlockLevelButtons();
 
-    if (size_t(currentMenu) < menuCameraPoss.size()) menuCameraPos = menuCameraPoss[currentMenu];
-    else LogError(DisplayName() + ": menuCameraPoss has no entry " + std::to_string(currentMenu));
+    if (size_t(currentMenu) < menuCameraPoss.size())
+        menuCameraPos = menuCameraPoss[currentMenu];
+    else
+        LogError(DisplayName() + ": menuCameraPoss has no entry " + std::to_string(currentMenu));
 
     if (Menus.size() < kPageCount) LogError(DisplayName() + ": Menus needs the two sliding pages");
     MenuPosStatic.resize(kPageCount);
@@ -103,8 +105,10 @@ void MenuManager::ShowLock(UIButton& button, bool locked) {
 }
 
 void MenuManager::PlayShine(UIButton& button) {
-    if (ShineEffect* shine = button.object().GetComponentInChildren<ShineEffect>(true)) shine->Play();
-    else LogError(button.DisplayName() + ": the newest unlocked level button has no ShineEffect to play");
+    if (ShineEffect* shine = button.object().GetComponentInChildren<ShineEffect>(true))
+        shine->Play();
+    else
+        LogError(button.DisplayName() + ": the newest unlocked level button has no ShineEffect to play");
 }
 
 void MenuManager::ShowChar() {
@@ -112,7 +116,9 @@ void MenuManager::ShowChar() {
     // character template for it.
     int index = SavedKeys::StoredIndexInList(SC, int(chars.size()));
     if (index < 0) return ReportMissing(*this, "chars", "no display model is shown");
-    if (index != SC) LogWarning(DisplayName() + ": \"SelectedChar\" " + std::to_string(SC) + " is not in chars; showing " + std::to_string(index));
+    if (index != SC)
+        LogWarning(DisplayName() + ": \"SelectedChar\" " + std::to_string(SC) + " is not in chars; showing " +
+                   std::to_string(index));
     SC = index;
     instantiateChar = world().Instantiate(chars[SC], charSpawnPoint.Get());
 }

@@ -38,8 +38,10 @@ void PausePanel::Start() {
 void PausePanel::Update() {
     // Real frame time: the panel moves while the game stands at time scale 0.
     float f = world().time().unscaledDeltaTime() * animationSpeed;
-    if (pausePanelOpen) Open(f);
-    else Close(f);
+    if (pausePanelOpen)
+        Open(f);
+    else
+        Close(f);
 
     if (openSettingsPanel) {
         pauseMenu->SetLocalPosition(Lerp(pauseMenu->localPosition(), vec3{0, -kPageOffset, 0}, f));

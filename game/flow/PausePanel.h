@@ -15,23 +15,23 @@ public:
     KW_COMPONENT(PausePanel, Behaviour)
     static void Reflect(TypeBuilder<PausePanel>& t);
 
-    static constexpr float kWallRest = 741;        // x of each wall at rest (left negative)
-    static constexpr float kResumeWallX = -700;    // the game resumes once the left wall is here
-    static constexpr float kSnapWallX = -740;      // the walls snap to rest from here
-    static constexpr float kPageOffset = 1080;     // how far the pages slide for the settings page
+    static constexpr float kWallRest = 741;      // x of each wall at rest (left negative)
+    static constexpr float kResumeWallX = -700;  // the game resumes once the left wall is here
+    static constexpr float kSnapWallX = -740;    // the walls snap to rest from here
+    static constexpr float kPageOffset = 1080;   // how far the pages slide for the settings page
 
-    float animationSpeed = 9;           // rate of every motion, per second
-    Ref<Transform> pauseMenu;           // scaled in and out, slid down for the settings page
-    Ref<Transform> settingsPanel;       // slid in from above
+    float animationSpeed = 9;      // rate of every motion, per second
+    Ref<Transform> pauseMenu;      // scaled in and out, slid down for the settings page
+    Ref<Transform> settingsPanel;  // slid in from above
     Ref<RectTransform> leftWall;
     Ref<RectTransform> rightWall;
-    Ref<AudioSource> wallOpenSound;     // played when the panel opens
-    Ref<AudioSource> wallCloseSound;    // played when the panel closes
-    Ref<Image> bgImage;                 // background, faded in and out
-    Color bgColor;                      // the background's colour; its alpha is animated
-    bool openSettingsPanel = false;     // the settings page is shown
-    bool pausePanelOpen = false;        // the panel is open
-    bool gamepause = false;             // this panel paused the game and has not resumed it yet
+    Ref<AudioSource> wallOpenSound;   // played when the panel opens
+    Ref<AudioSource> wallCloseSound;  // played when the panel closes
+    Ref<Image> bgImage;               // background, faded in and out
+    Color bgColor;                    // the background's colour; its alpha is animated
+    bool openSettingsPanel = false;   // the settings page is shown
+    bool pausePanelOpen = false;      // the panel is open
+    bool gamepause = false;           // this panel paused the game and has not resumed it yet
 
     void Start() override;
     void Update() override;

@@ -3,8 +3,8 @@
 #include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
-#include "game/flow/FlowServices.h"
 #include "game/common/SavedKeys.h"
+#include "game/flow/FlowServices.h"
 #include "game/flow/SoundLevels.h"
 #include "platform/SettingsStore.h"
 
@@ -33,8 +33,10 @@ void SettingsMenu::Start() {
         store.SetInt(SavedKeys::MusicSettings, SoundLevels::kSwitchOn);
         store.SetInt(SavedKeys::FirstSoundSettings, kSoundSettingsMade);
     }
-    if (audioMixer) SoundLevels::SetPlayLevels(*audioMixer, store);
-    else ReportMissing(*this, "audioMixer", "the switches change no level");
+    if (audioMixer)
+        SoundLevels::SetPlayLevels(*audioMixer, store);
+    else
+        ReportMissing(*this, "audioMixer", "the switches change no level");
     ShowSwitch(sOn.Get(), sOff.Get(), SoundLevels::IsOn(store.GetInt(SavedKeys::SFXSettings)));
     ShowSwitch(mOn.Get(), mOff.Get(), SoundLevels::IsOn(store.GetInt(SavedKeys::MusicSettings)));
 }

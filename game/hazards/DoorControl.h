@@ -9,10 +9,10 @@ class DoorControl : public Behaviour {
 public:
     KW_COMPONENT(DoorControl, Behaviour)
 
-    Ref<Object> Door;              // the object that turns; its own object from the start
-    quat DoorOpen{0, 0, 0, 0};     // the last rotation written
-    bool kapiAcildi = false;       // told to open: the door turns while set
-    int eksimi = 1;                // quarter turns of the target world yaw
+    Ref<Object> Door;           // the object that turns; its own object from the start
+    quat DoorOpen{0, 0, 0, 0};  // the last rotation written
+    bool kapiAcildi = false;    // told to open: the door turns while set
+    int eksimi = 1;             // quarter turns of the target world yaw
 
     void Start() override;
     void Update() override;

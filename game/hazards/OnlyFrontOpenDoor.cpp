@@ -1,8 +1,8 @@
 #include "game/hazards/OnlyFrontOpenDoor.h"
 
+#include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
-#include "engine/core/MissingReference.h"
 
 namespace kw {
 

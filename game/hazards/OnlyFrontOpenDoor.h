@@ -12,11 +12,11 @@ public:
 
     enum class Type { Rot = 0, Pos = 1 };
 
-    Ref<Transform> door;     // the leaf that moves
-    bool open = false;       // the order to open (Door, the crane button)
-    float Pivot = -1;        // Rot: signed quarter turns; Pos: signed local units along the leaf's up axis
-    float input = 0;         // opening progress in [0, 1]
-    float firstAngle = 0;    // the leaf's local yaw at start, degrees
+    Ref<Transform> door;   // the leaf that moves
+    bool open = false;     // the order to open (Door, the crane button)
+    float Pivot = -1;      // Rot: signed quarter turns; Pos: signed local units along the leaf's up axis
+    float input = 0;       // opening progress in [0, 1]
+    float firstAngle = 0;  // the leaf's local yaw at start, degrees
     Type type = Type::Rot;
 
     void Start() override;

@@ -6,9 +6,7 @@
 
 namespace kw {
 
-void yokOl::Reflect(TypeBuilder<yokOl>& t) {
-    t.Field("particle", &yokOl::particle);
-}
+void yokOl::Reflect(TypeBuilder<yokOl>& t) { t.Field("particle", &yokOl::particle); }
 
 void yokOl::OnTriggerEnter(Collider& other) {
     if (!other.object().CompareTag("Player")) return;

@@ -35,7 +35,9 @@ inline std::string MoveClip(const std::string& path, const std::string& from, co
 
 class AnimationWorld {
 public:
-    AnimationWorld() { loop.animatorHooks.push_back([this] { animation.Advance(); }); }
+    AnimationWorld() {
+        loop.animatorHooks.push_back([this] { animation.Advance(); });
+    }
 
     // Writes a file into the content folder and loads it as a controller; fails the test when it
     // does not load.

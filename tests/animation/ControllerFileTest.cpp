@@ -29,8 +29,10 @@ const char* kIdleClip = R"({"curves": [{"path": "Arm", "property": "position", "
 std::string WithStates(const std::string& states) {
     return ControllerFile(R"("parameters": [{"name": "play", "type": "bool"}, {"name": "Speed", "type": "float"},
                                             {"name": "Mode", "type": "int"}, {"name": "Jump", "type": "trigger"}],
-                             "clips": {"Idle": )" + std::string(kIdleClip) + R"(},
-                             "states": )" + states);
+                             "clips": {"Idle": )" +
+                          std::string(kIdleClip) + R"(},
+                             "states": )" +
+                          states);
 }
 
 struct BadFile {
@@ -48,21 +50,21 @@ std::vector<BadFile> BadFiles() {
         {"unknown format", R"({"format": "keyway-animator/9", "states": [{"name": "A"}]})", "format", "is not"},
         {"unknown top key", ControllerFile(R"("states": [{"name": "A"}], "stats": [])"), "stats", "unknown key"},
         {"no states", ControllerFile(R"("parameters": [])"), "", "needs \"states\""},
-        {"both forms", ControllerFile(R"("states": [{"name": "A"}], "layers": [{"states": [{"name": "A"}]}])"), "layers",
-         "not both"},
-        {"transition to a missing state",
-         WithStates(R"([{"name": "Idle"}, {"name": "Run"},
+        {"both forms", ControllerFile(R"("states": [{"name": "A"}], "layers": [{"states": [{"name": "A"}]}])"),
+         "layers", "not both"},
+        {"transition to a missing state", WithStates(R"([{"name": "Idle"}, {"name": "Run"},
                        {"name": "Fall", "transitions": [{"to": "Jmp", "conditions": [{"parameter": "play", "mode": "If"}]}]}])"),
          "states[2].transitions[0].to", "no state 'Jmp'"},
-        {"transition to a missing state in a layer",
-         ControllerFile(R"("layers": [{"states": [{"name": "A"}]},
+        {"transition to a missing state in a layer", ControllerFile(R"("layers": [{"states": [{"name": "A"}]},
                                       {"name": "Top", "states": [{"name": "B", "transitions": [{"to": "A", "exitTime": 1}]}]}])"),
          "layers[1].states[0].transitions[0].to", "no state 'A'"},
         {"unknown parameter in a condition",
-         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Jmup", "mode": "If"}]}]}])"),
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Jmup", "mode": "If"}]}]}])"),
          "states[0].transitions[0].conditions[0].parameter", "no parameter 'Jmup'"},
         {"unknown parameter in a blend",
-         WithStates(R"([{"name": "A", "motion": {"type": "blend1d", "parameter": "Sped", "children": [{"clip": "Idle", "threshold": 0}]}}])"),
+         WithStates(
+             R"([{"name": "A", "motion": {"type": "blend1d", "parameter": "Sped", "children": [{"clip": "Idle", "threshold": 0}]}}])"),
          "states[0].motion.parameter", "no parameter 'Sped'"},
         {"bool parameter in a 2D blend",
          WithStates(R"([{"name": "A", "motion": {"type": "blend2d", "parameters": ["Speed", "play"],
@@ -76,10 +78,11 @@ std::vector<BadFile> BadFiles() {
          "is not one of blend1d, blend2d"},
         {"unknown clip", WithStates(R"([{"name": "A", "motion": "Walk"}])"), "states[0].motion", "no clip 'Walk'"},
         {"unknown clip in a blend",
-         WithStates(R"([{"name": "A", "motion": {"type": "blend1d", "parameter": "Speed", "children": [{"clip": "Run", "threshold": 0}]}}])"),
+         WithStates(
+             R"([{"name": "A", "motion": {"type": "blend1d", "parameter": "Speed", "children": [{"clip": "Run", "threshold": 0}]}}])"),
          "states[0].motion.children[0].clip", "no clip 'Run'"},
-        {"unknown speed parameter", WithStates(R"([{"name": "A", "speedParameter": "Mode"}])"), "states[0].speedParameter",
-         "parameter 'Mode' is an int"},
+        {"unknown speed parameter", WithStates(R"([{"name": "A", "speedParameter": "Mode"}])"),
+         "states[0].speedParameter", "parameter 'Mode' is an int"},
         {"unknown behaviour", WithStates(R"([{"name": "A", "behaviours": [{"type": "SetFalse"}]}])"),
          "states[0].behaviours[0].type", "no state behaviour 'SetFalse'"},
         {"behaviour setting of the wrong type",
@@ -87,57 +90,75 @@ std::vector<BadFile> BadFiles() {
          "states[0].behaviours[0].count", "expected an integer"},
         {"unknown behaviour setting", WithStates(R"([{"name": "A", "behaviours": [{"type": "Plain", "count": 1}]}])"),
          "states[0].behaviours[0].count", "unknown key"},
-        {"wrong value type", WithStates(R"([{"name": "A", "speed": "fast"}])"), "states[0].speed", "expected a finite number"},
+        {"wrong value type", WithStates(R"([{"name": "A", "speed": "fast"}])"), "states[0].speed",
+         "expected a finite number"},
         {"unknown state key", WithStates(R"([{"name": "A", "sped": 2}])"), "states[0].sped", "unknown key"},
         {"state without a name", WithStates(R"([{"motion": "Idle"}])"), "states[0]", "needs a \"name\""},
         {"two states of one name", WithStates(R"([{"name": "A"}, {"name": "A"}])"), "states[1].name", "a second state"},
         {"unknown default state", ControllerFile(R"("states": [{"name": "A"}], "defaultState": "B")"), "defaultState",
          "no state 'B'"},
         {"mode that does not fit",
-         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "play", "mode": "Greater", "value": 1}]}]}])"),
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "play", "mode": "Greater", "value": 1}]}]}])"),
          "states[0].transitions[0].conditions[0].mode", "does not apply to bool parameter 'play'"},
         {"unknown mode",
-         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "play", "mode": "When"}]}]}])"),
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "play", "mode": "When"}]}]}])"),
          "states[0].transitions[0].conditions[0].mode", "'When' is not one of"},
         {"fractional value for an int",
-         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Mode", "mode": "Equals", "value": 1.5}]}]}])"),
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Mode", "mode": "Equals", "value": 1.5}]}]}])"),
          "states[0].transitions[0].conditions[0].value", "expected a 32-bit integer"},
         {"value missing",
-         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Speed", "mode": "Less"}]}]}])"),
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Speed", "mode": "Less"}]}]}])"),
          "states[0].transitions[0].conditions[0]", "needs a \"value\""},
         {"value where none belongs",
-         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Jump", "mode": "If", "value": 1}]}]}])"),
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Jump", "mode": "If", "value": 1}]}]}])"),
          "states[0].transitions[0].conditions[0].value", "takes no value"},
         {"transition that could never wait", WithStates(R"([{"name": "A", "transitions": [{"to": "A"}]}])"),
          "states[0].transitions[0]", "needs an \"exitTime\""},
-        {"negative duration", WithStates(R"([{"name": "A", "transitions": [{"to": "A", "exitTime": 1, "duration": -1}]}])"),
+        {"negative duration",
+         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "exitTime": 1, "duration": -1}]}])"),
          "states[0].transitions[0].duration", "may not be negative"},
-        {"toSelf outside anyState", WithStates(R"([{"name": "A", "transitions": [{"to": "A", "exitTime": 1, "toSelf": true}]}])"),
+        {"toSelf outside anyState",
+         WithStates(R"([{"name": "A", "transitions": [{"to": "A", "exitTime": 1, "toSelf": true}]}])"),
          "states[0].transitions[0].toSelf", "unknown key"},
-        {"unknown parameter type", ControllerFile(R"("parameters": [{"name": "x", "type": "double"}], "states": [{"name": "A"}])"),
+        {"unknown parameter type",
+         ControllerFile(R"("parameters": [{"name": "x", "type": "double"}], "states": [{"name": "A"}])"),
          "parameters[0].type", "'double' is not one of"},
-        {"trigger with a default", ControllerFile(R"("parameters": [{"name": "x", "type": "trigger", "default": true}], "states": [{"name": "A"}])"),
+        {"trigger with a default",
+         ControllerFile(
+             R"("parameters": [{"name": "x", "type": "trigger", "default": true}], "states": [{"name": "A"}])"),
          "parameters[0].default", "a trigger has no default"},
-        {"default of the wrong type", ControllerFile(R"("parameters": [{"name": "x", "type": "bool", "default": 1}], "states": [{"name": "A"}])"),
+        {"default of the wrong type",
+         ControllerFile(R"("parameters": [{"name": "x", "type": "bool", "default": 1}], "states": [{"name": "A"}])"),
          "parameters[0].default", "expected true or false"},
         {"two parameters of one name",
-         ControllerFile(R"("parameters": [{"name": "x", "type": "bool"}, {"name": "x", "type": "int"}], "states": [{"name": "A"}])"),
+         ControllerFile(
+             R"("parameters": [{"name": "x", "type": "bool"}, {"name": "x", "type": "int"}], "states": [{"name": "A"}])"),
          "parameters[1].name", "a second parameter"},
         {"layer weight out of range", ControllerFile(R"("layers": [{"weight": 2, "states": [{"name": "A"}]}])"),
          "layers[0].weight", "lies in 0..1"},
-        {"clip curve property", ControllerFile(R"("clips": {"Open": {"curves": [{"path": "Arm", "property": "colour", "keys": [[0, [0, 0, 0]]]}]}},
+        {"clip curve property",
+         ControllerFile(
+             R"("clips": {"Open": {"curves": [{"path": "Arm", "property": "colour", "keys": [[0, [0, 0, 0]]]}]}},
                                                  "states": [{"name": "A", "motion": "Open"}])"),
          "clips.Open.curves[0].property", "'colour' is not one of position, rotation, scale"},
         {"clip keys out of order",
-         ControllerFile(R"("clips": {"Open": {"curves": [{"path": "Arm", "property": "position", "keys": [[1, [0, 0, 0]], [0.5, [1, 0, 0]]]}]}},
+         ControllerFile(
+             R"("clips": {"Open": {"curves": [{"path": "Arm", "property": "position", "keys": [[1, [0, 0, 0]], [0.5, [1, 0, 0]]]}]}},
                            "states": [{"name": "A"}])"),
          "clips.Open.curves[0].keys[1][0]", "key times must increase"},
         {"clip key of the wrong shape",
-         ControllerFile(R"("clips": {"Open": {"curves": [{"path": "Arm", "property": "position", "keys": [[0, [0, 0]]]}]}},
+         ControllerFile(
+             R"("clips": {"Open": {"curves": [{"path": "Arm", "property": "position", "keys": [[0, [0, 0]]]}]}},
                            "states": [{"name": "A"}])"),
          "clips.Open.curves[0].keys[0][1]", "expected an array of 3 finite numbers"},
         {"clip longer keys than length",
-         ControllerFile(R"("clips": {"Open": {"length": 0.5, "curves": [{"path": "Arm", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 0, 0]]]}]}},
+         ControllerFile(
+             R"("clips": {"Open": {"length": 0.5, "curves": [{"path": "Arm", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 0, 0]]]}]}},
                            "states": [{"name": "A"}])"),
          "clips.Open.length", "beyond the clip's length"},
         {"two curves for one property",
@@ -145,19 +166,21 @@ std::vector<BadFile> BadFiles() {
                                                          {"path": "", "property": "scale", "keys": [[0, [2, 2, 2]]]}]}},
                            "states": [{"name": "A"}])"),
          "clips.Open.curves[1]", "a second curve"},
-        {"missing clip file", ControllerFile(R"("clips": {"Open": "clips/none.json"}, "states": [{"name": "A"}])"), "clips.Open",
-         "cannot load clip 'clips/none.json'"},
-        {"clip file with a bad key inside", ControllerFile(R"("clips": {"Open": "clips/broken.json"}, "states": [{"name": "A"}])"),
-         "clips.Open", "animators/clips/broken.json: key 'curves[0].keys'"},
-        {"clip path leaving the folder", ControllerFile(R"("clips": {"Open": "../secrets.json"}, "states": [{"name": "A"}])"),
-         "clips.Open", "may not leave"},
-        {"override of a missing base", R"({"format": "keyway-animator-override/1", "controller": "nothing.json"})", "controller",
-         "cannot load 'nothing.json'"},
+        {"missing clip file", ControllerFile(R"("clips": {"Open": "clips/none.json"}, "states": [{"name": "A"}])"),
+         "clips.Open", "cannot load clip 'clips/none.json'"},
+        {"clip file with a bad key inside",
+         ControllerFile(R"("clips": {"Open": "clips/broken.json"}, "states": [{"name": "A"}])"), "clips.Open",
+         "animators/clips/broken.json: key 'curves[0].keys'"},
+        {"clip path leaving the folder",
+         ControllerFile(R"("clips": {"Open": "../secrets.json"}, "states": [{"name": "A"}])"), "clips.Open",
+         "may not leave"},
+        {"override of a missing base", R"({"format": "keyway-animator-override/1", "controller": "nothing.json"})",
+         "controller", "cannot load 'nothing.json'"},
         {"override of an unknown clip",
          R"({"format": "keyway-animator-override/1", "controller": "good.json", "clips": {"Wlak": "clips/ok.json"}})",
          "clips.Wlak", "has no clip 'Wlak'"},
-        {"override naming itself", R"({"format": "keyway-animator-override/1", "controller": "bad.json"})", "controller",
-         "in a loop"},
+        {"override naming itself", R"({"format": "keyway-animator-override/1", "controller": "bad.json"})",
+         "controller", "in a loop"},
     };
 }
 
@@ -165,7 +188,8 @@ TEST(AnimationControllerFiles, EveryBadFileIsRefusedNamingTheFileAndTheKey) {
     RegisterStateBehaviour<Counter>("Counter");
     RegisterStateBehaviour<Plain>("Plain");
     test::TempContent files;
-    files.Write("animators/clips/broken.json", R"({"format": "keyway-clip/1", "curves": [{"path": "Arm", "property": "position", "keys": []}]})");
+    files.Write("animators/clips/broken.json",
+                R"({"format": "keyway-clip/1", "curves": [{"path": "Arm", "property": "position", "keys": []}]})");
     files.Write("animators/clips/ok.json", R"({"format": "keyway-clip/1", "curves": []})");
     files.Write("animators/good.json", WithStates(R"([{"name": "A", "motion": "Idle"}])"));
     for (const BadFile& bad : BadFiles()) {
@@ -190,7 +214,9 @@ TEST(AnimationControllerFiles, ClipFilesLoadAsAssetsOfTheirOwn) {
     EXPECT_EQ(clip->name, "wave");
     EXPECT_FLOAT_EQ(clip->length, 0.5f);
     EXPECT_TRUE(clip->loop);
-    auto bad = files.Write("animators/clips/bad.json", R"({"format": "keyway-clip/1", "curves": [{"path": "/Arm", "property": "scale", "keys": [[0, [1, 1, 1]]]}]})");
+    auto bad = files.Write(
+        "animators/clips/bad.json",
+        R"({"format": "keyway-clip/1", "curves": [{"path": "/Arm", "property": "scale", "keys": [[0, [1, 1, 1]]]}]})");
     EXPECT_EQ(AnimationClip::LoadAsset(bad.string(), error), nullptr);
     EXPECT_NE(error.find("animators/clips/bad.json: key 'curves[0].path'"), std::string::npos) << error;
     auto wrongFormat = files.Write("animators/clips/controller.json", ControllerFile(R"("states": [{"name": "A"}])"));
@@ -205,10 +231,12 @@ TEST(AnimationControllerFiles, ScenesNameControllersByContentPathAndReportTheirE
         "parameters": [{"name": "play", "type": "bool"}],
         "clips": {"Down": {"curves": [{"path": "Handle", "property": "rotation", "keys": [[0, [0, 0, -45]]]}]}},
         "states": [{"name": "Down", "motion": "Down"}])"));
-    files.Write("animators/broken.json", WithStates(R"([{"name": "Down", "transitions": [{"to": "Up", "exitTime": 1}]}])"));
+    files.Write("animators/broken.json",
+                WithStates(R"([{"name": "Down", "transitions": [{"to": "Up", "exitTime": 1}]}])"));
     auto scene = [](const std::string& controller) {
         return R"({"format": "keyway-scene/1", "objects": [{"id": "lever", "name": "Lever",
-            "components": [{"type": "Animator", "controller": ")" + controller + R"(", "applyRootMotion": false, "speed": 2}],
+            "components": [{"type": "Animator", "controller": ")" +
+               controller + R"(", "applyRootMotion": false, "speed": 2}],
             "children": [{"name": "Handle"}]}]})";
     };
     files.Write("scenes/good.json", scene("animators/lever.json"));
@@ -236,7 +264,8 @@ TEST(AnimationControllerFiles, ScenesNameControllersByContentPathAndReportTheirE
     EXPECT_FALSE(scenes.LoadScenePath("scenes/bad.json", -1, &errors));
     std::string all = Describe(errors);
     EXPECT_NE(all.find("scenes/bad.json: object /Lever: key 'components[0].controller'"), std::string::npos) << all;
-    EXPECT_NE(all.find("animators/broken.json: key 'states[0].transitions[0].to': no state 'Up'"), std::string::npos) << all;
+    EXPECT_NE(all.find("animators/broken.json: key 'states[0].transitions[0].to': no state 'Up'"), std::string::npos)
+        << all;
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ protected:
     void SetUp() override {
         base = w.Load("animators/plush.json", ControllerFile(R"(
             "parameters": [{"name": "speed", "type": "float"}, {"name": "ground", "type": "bool", "default": true}],
-            "clips": {"Idle": )" + HoldClip("Arm", "position", "[0, 1, 0]", true) + R"(,
-                      "Walk": )" + HoldClip("Arm", "position", "[0, 2, 0]", true) + R"(},
+            "clips": {"Idle": )" + HoldClip("Arm", "position", "[0, 1, 0]", true) +
+                                                             R"(,
+                      "Walk": )" + HoldClip("Arm", "position", "[0, 2, 0]", true) +
+                                                             R"(},
             "states": [
                 {"name": "Idle", "motion": "Idle",
                  "transitions": [{"to": "Walk", "conditions": [{"parameter": "speed", "mode": "Greater", "value": 0.5}]}]},
@@ -28,7 +30,8 @@ protected:
                       R"({"format": "keyway-clip/1", "loop": true, "curves": [
                           {"path": "Arm", "property": "position", "keys": [[0, [0, 5, 0]]]}]})");
         red = w.Load("animators/plush_red.json", R"({"format": "keyway-animator-override/1", "controller": "plush.json",
-            "clips": {"Walk": "clips/red_walk.json", "Idle": )" + HoldClip("Arm", "position", "[0, 7, 0]", true) + "}}");
+            "clips": {"Walk": "clips/red_walk.json", "Idle": )" +
+                                                     HoldClip("Arm", "position", "[0, 7, 0]", true) + "}}");
     }
 
     static std::shared_ptr<AnimationClip> Hold(const std::string& name, float y) {

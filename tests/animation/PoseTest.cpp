@@ -26,7 +26,7 @@ TEST(AnimationPose, ClipsInterpolateKeysAndLoopOrHoldAtTheirEnd) {
         int frames;  // of 0.25 s
         float z, yaw;
     };
-    const Row rows[] = {{false, 1, 0.25f, 22.5f}, {false, 2, 0.5f, 45}, {false, 5, 1, 90}, {false, 8, 1, 90},
+    const Row rows[] = {{false, 1, 0.25f, 22.5f}, {false, 2, 0.5f, 45},    {false, 5, 1, 90},      {false, 8, 1, 90},
                         {true, 2, 0.5f, 45},      {true, 5, 0.25f, 22.5f}, {true, 7, 0.75f, 67.5f}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.loop ? "looping" : "once") + ", frames " + std::to_string(row.frames));
@@ -47,9 +47,12 @@ TEST(AnimationPose, Blend1DWeighsTheTwoChildrenAroundTheParameter) {
     AnimationWorld w;
     auto c = w.Load("animators/blend.json", ControllerFile(R"(
         "parameters": [{"name": "Speed", "type": "float"}],
-        "clips": {"Stand": )" + HoldClip("Arm", "position", "[0, 0, 0]") + R"(,
-                  "Walk": )" + HoldClip("Arm", "position", "[0, 0, 10]") + R"(,
-                  "Run": )" + HoldClip("Arm", "position", "[0, 0, 30]") + R"(},
+        "clips": {"Stand": )" + HoldClip("Arm", "position", "[0, 0, 0]") +
+                                                           R"(,
+                  "Walk": )" + HoldClip("Arm", "position", "[0, 0, 10]") +
+                                                           R"(,
+                  "Run": )" + HoldClip("Arm", "position", "[0, 0, 30]") +
+                                                           R"(},
         "states": [{"name": "Move", "motion": {"type": "blend1d", "parameter": "Speed", "children": [
             {"clip": "Run", "threshold": 3}, {"clip": "Stand", "threshold": 0}, {"clip": "Walk", "threshold": 1}]}}])"));
     Animator& a = w.Make("A", c);
@@ -69,8 +72,10 @@ TEST(AnimationPose, Blend1DChildrenShareTheStatesNormalisedTime) {
         AnimationWorld w;
         Animator& a = w.Make("A", w.Load("animators/gait.json", ControllerFile(R"(
             "parameters": [{"name": "Gait", "type": "float"}],
-            "clips": {"Walk": )" + MoveClip("Arm", "[0, 0, 0]", "[0, 0, 2]", 1, true) + R"(,
-                      "Run": )" + MoveClip("Arm", "[0, 0, 0]", "[0, 0, 4]", 2, true) + R"(},
+            "clips": {"Walk": )" + MoveClip("Arm", "[0, 0, 0]", "[0, 0, 2]", 1, true) +
+                                                                               R"(,
+                      "Run": )" + MoveClip("Arm", "[0, 0, 0]", "[0, 0, 4]", 2, true) +
+                                                                               R"(},
             "states": [{"name": "Go", "motion": {"type": "blend1d", "parameter": "Gait", "children": [
                 {"clip": "Walk", "threshold": 0}, {"clip": "Run", "threshold": 1}]}}])")));
         a.SetFloat("Gait", blend);
@@ -87,10 +92,10 @@ TEST(AnimationPose, Blend2DGivesEachChildItsPointAndBlendsBetween) {
     // Four corners of the unit square, each clip holding the arm at (x, 0, y) of its corner.
     auto c = w.Load("animators/aim.json", ControllerFile(R"(
         "parameters": [{"name": "X", "type": "float"}, {"name": "Y", "type": "float"}],
-        "clips": {"A": )" + HoldClip("Arm", "position", "[0, 0, 0]") + R"(, "B": )" +
-                                                         HoldClip("Arm", "position", "[1, 0, 0]") + R"(,
-                  "C": )" + HoldClip("Arm", "position", "[0, 0, 1]") + R"(, "D": )" +
-                                                         HoldClip("Arm", "position", "[1, 0, 1]") + R"(},
+        "clips": {"A": )" + HoldClip("Arm", "position", "[0, 0, 0]") +
+                                                         R"(, "B": )" + HoldClip("Arm", "position", "[1, 0, 0]") + R"(,
+                  "C": )" + HoldClip("Arm", "position", "[0, 0, 1]") +
+                                                         R"(, "D": )" + HoldClip("Arm", "position", "[1, 0, 1]") + R"(},
         "states": [{"name": "Aim", "motion": {"type": "blend2d", "parameters": ["X", "Y"], "children": [
             {"clip": "A", "position": [0, 0]}, {"clip": "B", "position": [1, 0]},
             {"clip": "C", "position": [0, 1]}, {"clip": "D", "position": [1, 1]}]}}])"));
@@ -99,14 +104,20 @@ TEST(AnimationPose, Blend2DGivesEachChildItsPointAndBlendsBetween) {
         vec2 p;
         vec3 arm;
     };
-    const Row rows[] = {{{0, 0}, {0, 0, 0}},       {{1, 1}, {1, 0, 1}},     {{1, 0}, {1, 0, 0}},
-                        {{0.5f, 0}, {0.5f, 0, 0}}, {{0.5f, 0.5f}, {0.5f, 0, 0.5f}}, {{0, 0.25f}, {0, 0, 0.25f}},
-                        {{2, 0}, {1, 0, 0}},       {{-3, -3}, {0, 0, 0}}};
+    const Row rows[] = {{{0, 0}, {0, 0, 0}},
+                        {{1, 1}, {1, 0, 1}},
+                        {{1, 0}, {1, 0, 0}},
+                        {{0.5f, 0}, {0.5f, 0, 0}},
+                        {{0.5f, 0.5f}, {0.5f, 0, 0.5f}},
+                        {{0, 0.25f}, {0, 0, 0.25f}},
+                        {{2, 0}, {1, 0, 0}},
+                        {{-3, -3}, {0, 0, 0}}};
     for (const Row& row : rows) {
         a.SetFloat("X", row.p.x);
         a.SetFloat("Y", row.p.y);
         w.Frames(1, 0.1f);
-        ExpectVec(w.LocalPosition(a, "Arm"), row.arm, "at (" + std::to_string(row.p.x) + ", " + std::to_string(row.p.y) + ")");
+        ExpectVec(w.LocalPosition(a, "Arm"), row.arm,
+                  "at (" + std::to_string(row.p.x) + ", " + std::to_string(row.p.y) + ")");
     }
 }
 
@@ -161,7 +172,8 @@ std::string LayeredController(const std::string& overlayWeight, const std::strin
                       {"path": "Leg", "property": "position", "keys": [[0, [0, -5, 0]]]}]}},
         "layers": [
             {"name": "Base", "states": [{"name": "Stand", "motion": "Base"}]},
-            {"name": "Arms", "weight": )" + overlayWeight + overlayMask + R"(, "states": [{"name": "Reach", "motion": "Reach"}]}
+            {"name": "Arms", "weight": )" +
+                          overlayWeight + overlayMask + R"(, "states": [{"name": "Reach", "motion": "Reach"}]}
         ])");
 }
 
@@ -184,7 +196,8 @@ TEST(AnimationPose, LayerWeightBlendsALayerOverTheOnesBelowOnWhatItAnimates) {
 
 TEST(AnimationPose, LayerMaskLimitsALayerToItsPaths) {
     AnimationWorld w;
-    Animator& a = w.Make("A", w.Load("animators/masked.json", LayeredController("1", R"(, "mask": ["Arm"])")), {"Arm", "Leg"});
+    Animator& a =
+        w.Make("A", w.Load("animators/masked.json", LayeredController("1", R"(, "mask": ["Arm"])")), {"Arm", "Leg"});
     w.Frames(1, 0.1f);
     EXPECT_NEAR(w.LocalPosition(a, "Arm").x, 3, 1e-5f);
     EXPECT_NEAR(w.LocalPosition(a, "Leg").y, -1, 1e-5f);  // the mask keeps the overlay off the leg
@@ -213,14 +226,16 @@ TEST(AnimationPose, AnimatorSpeedStateSpeedSpeedParameterAndTimeScaleMultiply) {
     struct Row {
         float animatorSpeed, motionSpeed, timeScale, normalizedTime;
     };
-    const Row rows[] = {{1, 1, 1, 0.4f}, {2, 1, 1, 0.8f}, {1, 0.5f, 1, 0.2f}, {1, 1, 0.5f, 0.2f}, {0, 1, 1, 0}, {1, 1, 0, 0}};
+    const Row rows[] = {{1, 1, 1, 0.4f},    {2, 1, 1, 0.8f}, {1, 0.5f, 1, 0.2f},
+                        {1, 1, 0.5f, 0.2f}, {0, 1, 1, 0},    {1, 1, 0, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE("speed " + std::to_string(row.animatorSpeed) + ", MotionSpeed " + std::to_string(row.motionSpeed) +
                      ", time scale " + std::to_string(row.timeScale));
         AnimationWorld w;
         Animator& a = w.Make("A", w.Load("animators/speed.json", ControllerFile(R"(
             "parameters": [{"name": "MotionSpeed", "type": "float", "default": 1}],
-            "clips": {"Walk": )" + MoveClip("Arm", "[0, 0, 0]", "[0, 0, 1]", 1, true) + R"(},
+            "clips": {"Walk": )" + MoveClip("Arm", "[0, 0, 0]", "[0, 0, 1]", 1, true) +
+                                                                                R"(},
             "states": [{"name": "Walk", "motion": "Walk", "speed": 0.5, "speedParameter": "MotionSpeed"}])")));
         a.speed = row.animatorSpeed;
         a.SetFloat("MotionSpeed", row.motionSpeed);
@@ -239,7 +254,8 @@ TEST(AnimationPose, MissingAndDestroyedTargetsAreSkippedWhileTheRestPlays) {
             {"path": "Arm", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 1, 0]]]},
             {"path": "Arm/Hand", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 2, 0]]]},
             {"path": "Tail", "property": "position", "keys": [[0, [0, 0, 0]], [1, [0, 3, 0]]]}]}},
-        "states": [{"name": "Move", "motion": "Move"}])")), {"Arm", "Arm/Hand"});
+        "states": [{"name": "Move", "motion": "Move"}])")),
+                         {"Arm", "Arm/Hand"});
     w.Frames(2, 0.25f);
     EXPECT_NEAR(w.LocalPosition(a, "Arm/Hand").y, 1, 1e-5f);
     w.world.Destroy(a.transform().Find("Arm/Hand")->object());

@@ -31,7 +31,8 @@ public:
         v("label", label);
     }
     void OnStateEnter(Animator& animator, const AnimatorStateInfo& state, int layerIndex) override {
-        gEntries.push_back({animator.object().name(), label, std::string(state.name), state.normalizedTime, layerIndex, ++calls});
+        gEntries.push_back(
+            {animator.object().name(), label, std::string(state.name), state.normalizedTime, layerIndex, ++calls});
     }
 };
 
@@ -43,7 +44,9 @@ public:
     void Fields(V& v) {
         v("parameter", parameter);
     }
-    void OnStateEnter(Animator& animator, const AnimatorStateInfo&, int) override { animator.SetBool(parameter, false); }
+    void OnStateEnter(Animator& animator, const AnimatorStateInfo&, int) override {
+        animator.SetBool(parameter, false);
+    }
 };
 
 class Failing : public StateBehaviour {
@@ -111,7 +114,7 @@ TEST_F(AnimationStateBehaviours, EntryCallbackOnEveryEntryIntoTheState) {
     gEntries.clear();
     a.SetTrigger("again");  // from the state to itself
     w.Frames(1, 0.1f);
-    a.Play("Open");  // into the state that is playing
+    a.Play("Open");                  // into the state that is playing
     EXPECT_EQ(gEntries.size(), 2u);  // Play's entry is announced at the next step
     w.Frames(1, 0.1f);
     a.Play("Shut", 0, 0.5f);
@@ -119,7 +122,7 @@ TEST_F(AnimationStateBehaviours, EntryCallbackOnEveryEntryIntoTheState) {
     a.Play("Dim");
     w.Frames(1, 0.1f);
     EXPECT_EQ(Logged(), (Names{"Door:first@Open", "Door:second@Open", "Door:first@Open", "Door:second@Open",
-                                "Door:shut@Shut", "Door:dim@Dim"}));
+                               "Door:shut@Shut", "Door:dim@Dim"}));
     EXPECT_FLOAT_EQ(gEntries[4].normalizedTime, 0.5f);
     EXPECT_EQ(gEntries[5].layer, 1);
     // Each animator has its own instances: the door's "first" has now run three times and its "shut"

@@ -34,9 +34,12 @@ void ExpectFrames(AnimationWorld& w, Animator& a, float dt, std::initializer_lis
 std::string JumpController() {
     return ControllerFile(R"(
         "parameters": [{"name": "Jump", "type": "trigger"}],
-        "clips": {"Idle": )" + HoldClip("Arm", "position", "[0, 0, 0]", true, 1) + R"(,
-                  "Jump": )" + HoldClip("Arm", "position", "[0, 1, 0]", false, 2) + R"(,
-                  "Land": )" + HoldClip("Arm", "position", "[0, 0.5, 0]", false, 1) + R"(},
+        "clips": {"Idle": )" +
+                          HoldClip("Arm", "position", "[0, 0, 0]", true, 1) + R"(,
+                  "Jump": )" +
+                          HoldClip("Arm", "position", "[0, 1, 0]", false, 2) + R"(,
+                  "Land": )" +
+                          HoldClip("Arm", "position", "[0, 0.5, 0]", false, 1) + R"(},
         "states": [
             {"name": "Idle", "motion": "Idle",
              "transitions": [{"to": "Jump", "conditions": [{"parameter": "Jump", "mode": "If"}]}]},
@@ -55,9 +58,18 @@ TEST(AnimationStateMachine, TriggerStartsAChainOfExitTimeTransitions) {
     // The trigger fires at the next step; the new state starts at its offset (0) and plays on from
     // the following frame. Jump lasts 2 s; Land plays at speed 2, so its 1 s pass takes 0.5 s.
     ExpectFrames(w, a, 0.25f,
-                 {{"Jump", 0.0f}, {"Jump", 0.125f}, {"Jump", 0.25f}, {"Jump", 0.375f}, {"Jump", 0.5f},
-                  {"Jump", 0.625f}, {"Jump", 0.75f}, {"Jump", 0.875f}, {"Land", 0.0f}, {"Land", 0.5f},
-                  {"Idle", 0.0f}, {"Idle", 0.25f}});
+                 {{"Jump", 0.0f},
+                  {"Jump", 0.125f},
+                  {"Jump", 0.25f},
+                  {"Jump", 0.375f},
+                  {"Jump", 0.5f},
+                  {"Jump", 0.625f},
+                  {"Jump", 0.75f},
+                  {"Jump", 0.875f},
+                  {"Land", 0.0f},
+                  {"Land", 0.5f},
+                  {"Idle", 0.0f},
+                  {"Idle", 0.25f}});
     EXPECT_EQ(a.GetCurrentStateInfo(0).length, 1.0f);
     EXPECT_NEAR(w.LocalPosition(a, "Arm").y, 0.0f, 1e-6f);
 
@@ -85,7 +97,8 @@ TEST(AnimationStateMachine, ExitTimeOnALoopingStateFiresOncePerPassAtThatPoint) 
     AnimationWorld w;
     Animator& a = w.Make("Hero", w.Load("animators/wave.json", ControllerFile(R"(
         "parameters": [{"name": "go", "type": "bool"}],
-        "clips": {"Loop": )" + HoldClip("Arm", "position", "[0, 0, 0]", true, 1) + R"(},
+        "clips": {"Loop": )" + HoldClip("Arm", "position", "[0, 0, 0]", true, 1) +
+                                                                              R"(},
         "states": [
             {"name": "Wave", "motion": "Loop",
              "transitions": [{"to": "Rest", "exitTime": 0.5, "conditions": [{"parameter": "go", "mode": "If"}]}]},
@@ -105,17 +118,28 @@ TEST(AnimationStateMachine, ConditionModesOnEachParameterKind) {
         bool fires;
     };
     const Row rows[] = {
-        {R"("type": "float", "default": 0.5)", R"("mode": "Greater", "value": 0.5)", [](Animator& a) { a.SetFloat("p", 0.6f); }, true},
-        {R"("type": "float", "default": 0.5)", R"("mode": "Greater", "value": 0.5)", [](Animator& a) { a.SetFloat("p", 0.5f); }, false},
-        {R"("type": "float", "default": 0.5)", R"("mode": "Less", "value": 0.5)", [](Animator& a) { a.SetFloat("p", 0.4f); }, true},
-        {R"("type": "float", "default": 0.5)", R"("mode": "Less", "value": 0.5)", [](Animator& a) { a.SetFloat("p", 0.5f); }, false},
-        {R"("type": "int", "default": 2)", R"("mode": "Greater", "value": 2)", [](Animator& a) { a.SetInteger("p", 3); }, true},
-        {R"("type": "int", "default": 2)", R"("mode": "Greater", "value": 2)", [](Animator& a) { a.SetInteger("p", 2); }, false},
-        {R"("type": "int", "default": 2)", R"("mode": "Less", "value": 2)", [](Animator& a) { a.SetInteger("p", 1); }, true},
-        {R"("type": "int", "default": 2)", R"("mode": "Equals", "value": 3)", [](Animator& a) { a.SetInteger("p", 3); }, true},
-        {R"("type": "int", "default": 2)", R"("mode": "Equals", "value": 3)", [](Animator& a) { a.SetInteger("p", 4); }, false},
-        {R"("type": "int", "default": 0)", R"("mode": "NotEqual", "value": 0)", [](Animator& a) { a.SetInteger("p", 0); }, false},
-        {R"("type": "int", "default": 0)", R"("mode": "NotEqual", "value": 0)", [](Animator& a) { a.SetInteger("p", -1); }, true},
+        {R"("type": "float", "default": 0.5)", R"("mode": "Greater", "value": 0.5)",
+         [](Animator& a) { a.SetFloat("p", 0.6f); }, true},
+        {R"("type": "float", "default": 0.5)", R"("mode": "Greater", "value": 0.5)",
+         [](Animator& a) { a.SetFloat("p", 0.5f); }, false},
+        {R"("type": "float", "default": 0.5)", R"("mode": "Less", "value": 0.5)",
+         [](Animator& a) { a.SetFloat("p", 0.4f); }, true},
+        {R"("type": "float", "default": 0.5)", R"("mode": "Less", "value": 0.5)",
+         [](Animator& a) { a.SetFloat("p", 0.5f); }, false},
+        {R"("type": "int", "default": 2)", R"("mode": "Greater", "value": 2)",
+         [](Animator& a) { a.SetInteger("p", 3); }, true},
+        {R"("type": "int", "default": 2)", R"("mode": "Greater", "value": 2)",
+         [](Animator& a) { a.SetInteger("p", 2); }, false},
+        {R"("type": "int", "default": 2)", R"("mode": "Less", "value": 2)", [](Animator& a) { a.SetInteger("p", 1); },
+         true},
+        {R"("type": "int", "default": 2)", R"("mode": "Equals", "value": 3)", [](Animator& a) { a.SetInteger("p", 3); },
+         true},
+        {R"("type": "int", "default": 2)", R"("mode": "Equals", "value": 3)", [](Animator& a) { a.SetInteger("p", 4); },
+         false},
+        {R"("type": "int", "default": 0)", R"("mode": "NotEqual", "value": 0)",
+         [](Animator& a) { a.SetInteger("p", 0); }, false},
+        {R"("type": "int", "default": 0)", R"("mode": "NotEqual", "value": 0)",
+         [](Animator& a) { a.SetInteger("p", -1); }, true},
         {R"("type": "bool")", R"("mode": "If")", [](Animator& a) { a.SetBool("p", true); }, true},
         {R"("type": "bool")", R"("mode": "If")", [](Animator& a) { a.SetBool("p", false); }, false},
         {R"("type": "bool", "default": true)", R"("mode": "IfNot")", [](Animator& a) { a.SetBool("p", false); }, true},
@@ -126,10 +150,11 @@ TEST(AnimationStateMachine, ConditionModesOnEachParameterKind) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.parameter) + " / " + row.condition);
         AnimationWorld w;
-        Animator& a = w.Make("A", w.Load("animators/c.json", ControllerFile(
-            R"("parameters": [{"name": "p", )" + std::string(row.parameter) + R"(}],
+        Animator& a =
+            w.Make("A", w.Load("animators/c.json",
+                               ControllerFile(R"("parameters": [{"name": "p", )" + std::string(row.parameter) + R"(}],
                "states": [{"name": "From", "transitions": [{"to": "To", "conditions": [{"parameter": "p", )" +
-            row.condition + R"(}]}]}, {"name": "To"}])")));
+                                              row.condition + R"(}]}]}, {"name": "To"}])")));
         w.Frames(2, 0.1f);
         ASSERT_TRUE(a.GetCurrentStateInfo(0).IsName("From"));
         row.set(a);
@@ -149,7 +174,8 @@ TEST(AnimationStateMachine, AnyStateTransitionsComeFirstAndSkipTheirOwnStateUnle
                 {"name": "Walk"},
                 {"name": "Hurt"}
             ],
-            "anyState": [{"to": "Hurt", "toSelf": )" + std::string(toSelf ? "true" : "false") + R"(,
+            "anyState": [{"to": "Hurt", "toSelf": )" + std::string(toSelf ? "true" : "false") +
+                                                                              R"(,
                           "conditions": [{"parameter": "hurt", "mode": "If"}]}])")));
         w.Frames(1, 0.1f);
         a.SetBool("walk", true);

@@ -32,7 +32,10 @@ public:
     void Bump() { ++count; }
     void Add(int n) { count += n; }
     static void Reflect(TypeBuilder<Probe>& t) {
-        t.Field("count", &Probe::count).Field("speed", &Probe::speed).Method("Bump", &Probe::Bump).Method("Add", &Probe::Add);
+        t.Field("count", &Probe::count)
+            .Field("speed", &Probe::speed)
+            .Method("Bump", &Probe::Bump)
+            .Method("Add", &Probe::Add);
     }
 };
 
@@ -118,7 +121,8 @@ class Sandbox {
 public:
     Sandbox() {
         static std::atomic<int> counter{0};
-        dir_ = fs::temp_directory_path() / ("keyway-app-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        dir_ = fs::temp_directory_path() /
+               ("keyway-app-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "content");
         Write("builds/main.json", R"({"scenes": ["scenes/a.json", "scenes/b.json"]})");
@@ -134,7 +138,9 @@ public:
     fs::path content() const { return dir_ / "content"; }
     fs::path dir() const { return dir_; }
     // A file inside the content folder.
-    void Write(const std::string& contentPath, const std::string& text) const { WriteText(content() / contentPath, text); }
+    void Write(const std::string& contentPath, const std::string& text) const {
+        WriteText(content() / contentPath, text);
+    }
     // A scene file holding these objects (a JSON array's inside).
     void Scene(const std::string& contentPath, const std::string& objects) const {
         Write(contentPath, R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}");

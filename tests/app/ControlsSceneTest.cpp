@@ -50,9 +50,10 @@ TEST(ControlsScene, FingersAndKeysDriveTheWiredInputStateThroughTheControls) {
         {"frame": 8, "key": "E", "down": true},
         {"frame": 10, "key": "E", "down": false},
         {"frame": 12, "key": "W", "down": true}]})");
-    RunResult r = box.Run({"--headless", "--scene-index", "0", "--frames", "14", "--input", timeline.string(),
-                           "--trace", "GroundworkInputs.move", "--trace", "ControlSetup.InteractionButtonDown", "--trace",
-                           "ControlSetup.zoneLook.magnitudeMultiplier", "--trace", "settings:LookSensitivity"});
+    RunResult r =
+        box.Run({"--headless", "--scene-index", "0", "--frames", "14", "--input", timeline.string(), "--trace",
+                 "GroundworkInputs.move", "--trace", "ControlSetup.InteractionButtonDown", "--trace",
+                 "ControlSetup.zoneLook.magnitudeMultiplier", "--trace", "settings:LookSensitivity"});
     ASSERT_EQ(r.status, 0) << r.log;
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 14u) << r.out;

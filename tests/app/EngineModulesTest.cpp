@@ -9,7 +9,8 @@ namespace {
 
 TEST(RunnerModules, PhysicsStepsPlaceMovesCapsulesAndMixerTraces) {
     Sandbox box;
-    box.Write("audio/main.mixer.json", R"({"format": "keyway-mixer/1", "groups": [{"name": "Master"}, {"name": "SFX", "parent": "Master"}],
+    box.Write("audio/main.mixer.json",
+              R"({"format": "keyway-mixer/1", "groups": [{"name": "Master"}, {"name": "SFX", "parent": "Master"}],
                                             "parameters": [{"name": "SFXVolume", "group": "SFX"}]})");
     box.Scene("scenes/a.json", R"(
         {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "size": [20, 1, 20]}]},
@@ -49,7 +50,9 @@ public:
         shown = a->ShowRewarded("test");
     }
     static void Reflect(TypeBuilder<AdvertWatcher>& t) {
-        t.Field("shown", &AdvertWatcher::shown).Field("completed", &AdvertWatcher::completed).Field("skipped", &AdvertWatcher::skipped);
+        t.Field("shown", &AdvertWatcher::shown)
+            .Field("completed", &AdvertWatcher::completed)
+            .Field("skipped", &AdvertWatcher::skipped);
     }
 };
 
@@ -64,8 +67,9 @@ TEST(RunnerModules, ScriptedAdvertsDecideReadinessAndOutcome) {
         int completed, skipped;
     } cases[] = {{"ready", true, 1, 0}, {"skip", true, 0, 1}, {"none", false, 0, 0}};
     for (const Case& c : cases) {
-        RunResult r = box.Run({"--headless", "--frames", "5", "--adverts", c.mode, "--trace", "AdvertWatcher.shown",
-                               "--trace", "AdvertWatcher.completed", "--trace", "AdvertWatcher.skipped", "--trace-every", "5"});
+        RunResult r =
+            box.Run({"--headless", "--frames", "5", "--adverts", c.mode, "--trace", "AdvertWatcher.shown", "--trace",
+                     "AdvertWatcher.completed", "--trace", "AdvertWatcher.skipped", "--trace-every", "5"});
         ASSERT_EQ(r.status, 0) << c.mode << ": " << r.log;
         auto v = nlohmann::json::parse(Lines(r.out).back())["values"];
         EXPECT_EQ(v["AdvertWatcher.shown"], c.shown) << c.mode;

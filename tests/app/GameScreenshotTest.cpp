@@ -111,7 +111,8 @@ private:
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
         pid_ = 0;
     }
 
@@ -140,7 +141,8 @@ std::ostream& operator<<(std::ostream& out, const Box& b) {
 // The share of the box's pixels (those on the screen) for which test holds; 0 for an empty box.
 template <class Test>
 double Share(const Image& image, Box box, Test test) {
-    box = {std::max(box.left, 0), std::max(box.bottom, 0), std::min(box.right, image.width), std::min(box.top, image.height)};
+    box = {std::max(box.left, 0), std::max(box.bottom, 0), std::min(box.right, image.width),
+           std::min(box.top, image.height)};
     long hits = 0, all = 0;
     for (int y = box.bottom; y < box.top; ++y)
         for (int x = box.left; x < box.right; ++x) {
@@ -207,7 +209,9 @@ std::vector<std::string> ElementItems(const std::string& path) {
             path + ":RectTransform.anchorMin", path + ":RectTransform.anchorMax"};
 }
 
-vec2 Vec2(const json& v) { return v.is_array() && v.size() >= 2 ? vec2(v[0].get<float>(), v[1].get<float>()) : vec2(NAN); }
+vec2 Vec2(const json& v) {
+    return v.is_array() && v.size() >= 2 ? vec2(v[0].get<float>(), v[1].get<float>()) : vec2(NAN);
+}
 
 // The screen box of an element anchored at one point of its parent (so that its size is its
 // sizeDelta), whose parents below the canvas are not scaled.
@@ -246,7 +250,8 @@ class GameScreenshot : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::optional<fs::path> xvfb = FindProgram("Xvfb");
-        if (!xvfb) GTEST_SKIP() << "Xvfb is not installed (package xvfb, which tools/setup.sh installs); no virtual display";
+        if (!xvfb)
+            GTEST_SKIP() << "Xvfb is not installed (package xvfb, which tools/setup.sh installs); no virtual display";
         std::string error;
         ASSERT_TRUE(display_.Start(*xvfb, folder_.dir(), error)) << error;
     }
@@ -254,14 +259,16 @@ protected:
     // Runs the game on the project's content in a window on the virtual display with these settings
     // and options, stepping kFrame seconds per frame and tracing items every frame, and takes the
     // shot in the frame `at` seconds in.
-    Shot Take(const std::string& settings, std::vector<std::string> args, double at, const std::vector<std::string>& items) {
+    Shot Take(const std::string& settings, std::vector<std::string> args, double at,
+              const std::vector<std::string>& items) {
         WriteText(folder_.dir() / "settings.json", settings);
         const fs::path png = folder_.dir() / "shot.png";
         std::ostringstream when, until, step;
         when << at;
         until << at + 0.2;
         step << kFrame;
-        args.insert(args.end(), {"--dt", step.str(), "--screenshot", png.string(), "--at", when.str(), "--seconds", until.str()});
+        args.insert(args.end(),
+                    {"--dt", step.str(), "--screenshot", png.string(), "--at", when.str(), "--seconds", until.str()});
         for (const std::string& item : items) args.insert(args.end(), {"--trace", item});
         Shot shot;
         // x11 by name: SDL would otherwise fall back to its offscreen driver when X fails.
@@ -276,12 +283,13 @@ protected:
 
     // Stops the case unless the run went well and wrote a whole window's picture.
     static ::testing::AssertionResult Taken(const Shot& shot, const VirtualDisplay& display) {
-        if (shot.result.status != 0 || shot.image.width != kWidth || shot.image.height != kHeight || shot.values.is_null())
-            return ::testing::AssertionFailure() << "exit status " << shot.result.status << ", a picture of "
-                                                 << shot.image.width << "x" << shot.image.height << ", "
-                                                 << shot.frames.size() << " traced frames\n"
-                                                 << shot.result.err << "\nXvfb:\n"
-                                                 << display.log();
+        if (shot.result.status != 0 || shot.image.width != kWidth || shot.image.height != kHeight ||
+            shot.values.is_null())
+            return ::testing::AssertionFailure()
+                   << "exit status " << shot.result.status << ", a picture of " << shot.image.width << "x"
+                   << shot.image.height << ", " << shot.frames.size() << " traced frames\n"
+                   << shot.result.err << "\nXvfb:\n"
+                   << display.log();
         return ::testing::AssertionSuccess();
     }
 
@@ -326,7 +334,6 @@ TEST_F(GameScreenshot, TheMainMenuOnceTheLoadingScreenHasLifted) {
     EXPECT_LT(Share(shot.image, besidePlay, face), 0.02) << "beside the Play button, " << besidePlay;
 }
 
-
 // ---------------------------------------------------------------- a level in play
 
 // The first level ("SelectedLevel" 0), started directly and played as a player would: the
@@ -336,9 +343,10 @@ TEST_F(GameScreenshot, TheMainMenuOnceTheLoadingScreenHasLifted) {
 // traced colour says how much).
 TEST_F(GameScreenshot, TheFirstLevelInPlay) {
     const std::string hearts = "/HUD/Stats/Hearts", keys = "/HUD/Stats/Keys";
-    std::vector<std::string> items{"tag:Player:position", "CameraTarget:rotation", "RenderSettings.skyTopColor",
-                                   "RenderSettings.skyBottomColor", "/HUD:scale", "/HUD/Fader:Image.color", hearts + ":Text.color",
-                                   hearts + ":Text.text", keys + ":Text.color", keys + ":Text.text"};
+    std::vector<std::string> items{
+        "tag:Player:position", "CameraTarget:rotation",  "RenderSettings.skyTopColor", "RenderSettings.skyBottomColor",
+        "/HUD:scale",          "/HUD/Fader:Image.color", hearts + ":Text.color",       hearts + ":Text.text",
+        keys + ":Text.color",  keys + ":Text.text"};
     for (const std::string& e : {hearts, keys}) {
         const std::vector<std::string> more = ElementItems(e);
         items.insert(items.end(), more.begin(), more.end());
@@ -365,7 +373,8 @@ TEST_F(GameScreenshot, TheFirstLevelInPlay) {
         << "the character when the finger went down (" << pressAt << " s): " << before << ", at the shot: " << now;
     const vec3 walked = vec3(now[0].get<float>(), now[1].get<float>(), now[2].get<float>()) -
                         vec3(before[0].get<float>(), before[1].get<float>(), before[2].get<float>());
-    EXPECT_GT(glm::length(walked), 1.0f) << "walked " << now << " from " << before << "; the shot's frame: " << *shot.FrameAt(6);
+    EXPECT_GT(glm::length(walked), 1.0f) << "walked " << now << " from " << before
+                                         << "; the shot's frame: " << *shot.FrameAt(6);
     EXPECT_LT(shot.values["CameraTarget:rotation"][0].get<float>(), 30) << "the camera looks toward the horizon";
 
     // The middle third of the screen, clear of the HUD's corners and the controls: sky along the

@@ -95,8 +95,15 @@ protected:
     std::vector<json> Run(int scene, const std::string& events, const std::vector<std::string>& items,
                           const std::string& settings, const char* adverts = "ready", float seconds = 4) {
         box.File("settings.json", settings);
-        std::vector<std::string> args{"--headless", "--scene-index", std::to_string(scene), "--seconds", std::to_string(seconds),
-                                      "--adverts", adverts, "--input", box.File("input.json", R"({"events": [)" + events + "]}").string()};
+        std::vector<std::string> args{"--headless",
+                                      "--scene-index",
+                                      std::to_string(scene),
+                                      "--seconds",
+                                      std::to_string(seconds),
+                                      "--adverts",
+                                      adverts,
+                                      "--input",
+                                      box.File("input.json", R"({"events": [)" + events + "]}").string()};
         for (const std::string& item : items) args.insert(args.end(), {"--trace", item});
         RunResult r = box.Run(args);
         EXPECT_EQ(r.status, 0) << r.log;
@@ -113,7 +120,8 @@ TEST_F(MenusRun, PauseButtonsFromATimelineSetTimeAndMixerAndTheWallsResume) {
     auto frames = Run(2,
                       R"({"at": 0.5, "call": "GameUI", "method": "GamePause"},
                          {"at": 1.5, "call": "/Canvas/Pause:PausePanel", "method": "PausePanelActive", "arg": false})",
-                      {"timeScale", "mixer:SFXVolume", "mixer:SFXUIVolume", "mixer:MusicVolume", "/Canvas/Pause/LeftWall:localPosition"},
+                      {"timeScale", "mixer:SFXVolume", "mixer:SFXUIVolume", "mixer:MusicVolume",
+                       "/Canvas/Pause/LeftWall:localPosition"},
                       R"({"SFXSettings": 1, "MusicSettings": -1, "FirstSoundSettings": 3})");
     ASSERT_FALSE(frames.empty());
     bool paused = false, resumed = false;
@@ -160,18 +168,21 @@ TEST_F(MenusRun, TheHeartButtonFollowsTheScriptedAdverts) {
                           R"({"at": 0.5, "set": "oyunKontrol.toplananKalp", "value": 0},
                              {"at": 0.5, "call": "oyunKontrol", "method": "yenidenbaslat"},
                              {"at": 1.0, "call": "DigerKodlar", "method": "addHeart"})",
-                          {"oyunKontrol.toplananKalp", "GameUI.levelFailerMenu:active", "tag:Player:position"}, "{}", c.adverts, 2);
+                          {"oyunKontrol.toplananKalp", "GameUI.levelFailerMenu:active", "tag:Player:position"}, "{}",
+                          c.adverts, 2);
         ASSERT_FALSE(frames.empty());
         const json& last = frames.back()["values"];
         EXPECT_EQ(last["oyunKontrol.toplananKalp"], c.hearts);
         EXPECT_EQ(last["GameUI.levelFailerMenu:active"], c.menuOpen);
-        EXPECT_EQ(last["tag:Player:position"][0], c.hearts == 1 ? 2 : 9) << "back at the anchor only after a watched advert";
+        EXPECT_EQ(last["tag:Player:position"][0], c.hearts == 1 ? 2 : 9)
+            << "back at the anchor only after a watched advert";
     }
 }
 
 TEST_F(MenusRun, ALevelButtonStartsTheSecondSetAfterOneAndAHalfSeconds) {
     auto frames = Run(1, R"({"at": 0.5, "call": "MenuManager", "method": "SelectLevel", "arg": 18})",
-                      {"settings:SelectedLevel", "settings:SelectedChar", "MenuManager.SC"}, R"({"SelectedChar": 1, "OpenedLevel": 18})");
+                      {"settings:SelectedLevel", "settings:SelectedChar", "MenuManager.SC"},
+                      R"({"SelectedChar": 1, "OpenedLevel": 18})");
     ASSERT_FALSE(frames.empty());
     double loadedAt = -1;
     for (const json& f : frames)

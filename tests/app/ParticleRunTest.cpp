@@ -23,7 +23,9 @@ public:
         count = system ? system->particleCount() : -1;
     }
     static void Reflect(TypeBuilder<ParticleWatch>& t) {
-        t.Field("system", &ParticleWatch::system).Field("playing", &ParticleWatch::playing).Field("count", &ParticleWatch::count);
+        t.Field("system", &ParticleWatch::system)
+            .Field("playing", &ParticleWatch::playing)
+            .Field("count", &ParticleWatch::count);
     }
 };
 
@@ -35,8 +37,8 @@ TEST(RenderParticlesRun, HeadlessRunsSimulateAndFinishEffects) {
             "duration": 0.5, "bursts": [{"time": 0, "count": 8}], "startLifetime": 1, "stopAction": "Destroy"}]},
         {"name": "Watch", "components": [{"type": "ParticleWatch", "system": "#fx"}]})");
     box.Scene("scenes/b.json", "");
-    RunResult r = box.Run({"--headless", "--frames", "120", "--trace", "ParticleWatch.count", "--trace", "ParticleWatch.playing",
-                           "--trace", "/Puff:active"});
+    RunResult r = box.Run({"--headless", "--frames", "120", "--trace", "ParticleWatch.count", "--trace",
+                           "ParticleWatch.playing", "--trace", "/Puff:active"});
     ASSERT_EQ(r.status, 0) << r.log;
     const auto lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 120u);

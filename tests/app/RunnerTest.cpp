@@ -199,8 +199,8 @@ TEST_F(RunnerRun, CheckReportsEveryErrorOfTheBuild) {
                                    {"name": "Worse", "components": [{"type": "Echo", "probe": "#nobody"}]})");
     RunResult bad = box.Run({"--check"});
     EXPECT_EQ(bad.status, 1);
-    for (const char* part : {"scenes/b.json: object /Bad", "components[0].count", "Nope", "scenes/b.json: object /Worse",
-                             "'nobody'", "check: build 'main': "})
+    for (const char* part : {"scenes/b.json: object /Bad", "components[0].count", "Nope",
+                             "scenes/b.json: object /Worse", "'nobody'", "check: build 'main': "})
         EXPECT_TRUE(Contains(bad.log, part)) << part << "\n" << bad.log;
     EXPECT_EQ(bad.out, "");
 
@@ -223,8 +223,10 @@ TEST_F(RunnerRun, CheckFailsOnARequiredReferenceLeftUnsetAndPassesOnceItIsSet) {
                                    {"name": "Tally", "components": [{"type": "Counter"}]})");
     RunResult unset = box.Run({"--check"});
     EXPECT_EQ(unset.status, 1);
-    EXPECT_TRUE(Contains(unset.log, "scenes/b.json: object /Tally: key 'components[0].probe': required reference to Probe "
-                                    "is not set")) << unset.log;
+    EXPECT_TRUE(Contains(unset.log,
+                         "scenes/b.json: object /Tally: key 'components[0].probe': required reference to Probe "
+                         "is not set"))
+        << unset.log;
     EXPECT_TRUE(Contains(unset.log, "check: build 'main': 1 error")) << unset.log;
 
     box.Scene("scenes/b.json", R"({"id": "p", "name": "P", "components": [{"type": "Probe"}]},
@@ -237,8 +239,8 @@ TEST_F(RunnerRun, CheckFailsOnARequiredReferenceLeftUnsetAndPassesOnceItIsSet) {
 TEST(RunnerProgram, FindsTheContentBesideItself) {
     fs::path program = fs::path(KEYWAY_BINARY_DIR) / "keyway";
     ASSERT_TRUE(fs::exists(program));
-    std::string command = "cd " + fs::temp_directory_path().string() + " && " + program.string() +
-                          " --check --build no-such-build 2>&1";
+    std::string command =
+        "cd " + fs::temp_directory_path().string() + " && " + program.string() + " --check --build no-such-build 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string output;

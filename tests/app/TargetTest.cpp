@@ -30,17 +30,20 @@ TEST(TargetParse, ReadsEveryForm) {
         {"MenuManager", Syntax::Target, Target::Kind::Type, "MenuManager", "", "", ObjectPart::None},
         {"/Canvas/Pause", Syntax::Target, Target::Kind::Path, "/Canvas/Pause", "", "", ObjectPart::None},
         {"tag:Player", Syntax::Target, Target::Kind::Tag, "Player", "", "", ObjectPart::None},
-        {"/Canvas/Pause:PausePanel", Syntax::Target, Target::Kind::Path, "/Canvas/Pause", "PausePanel", "", ObjectPart::None},
-        {"oyunKontrol.toplananKalp", Syntax::Field, Target::Kind::Type, "oyunKontrol", "", ".toplananKalp", ObjectPart::None},
-        {"/Gate:Door.audioSource", Syntax::Field, Target::Kind::Path, "/Gate", "Door", ".audioSource", ObjectPart::None},
+        {"/Canvas/Pause:PausePanel", Syntax::Target, Target::Kind::Path, "/Canvas/Pause", "PausePanel", "",
+         ObjectPart::None},
+        {"oyunKontrol.toplananKalp", Syntax::Field, Target::Kind::Type, "oyunKontrol", "", ".toplananKalp",
+         ObjectPart::None},
+        {"/Gate:Door.audioSource", Syntax::Field, Target::Kind::Path, "/Gate", "Door", ".audioSource",
+         ObjectPart::None},
         {"ControlSetup.zoneLook.magnitudeMultiplier", Syntax::Field, Target::Kind::Type, "ControlSetup", "",
          ".zoneLook.magnitudeMultiplier", ObjectPart::None},
         {"GameManager.Levels.3", Syntax::Field, Target::Kind::Type, "GameManager", "", ".Levels.3", ObjectPart::None},
         {"tag:Player:position", Syntax::TraceItem, Target::Kind::Tag, "Player", "", "", ObjectPart::Position},
         {"GameUI.levelCompMenu:active", Syntax::TraceItem, Target::Kind::Type, "GameUI", "", ".levelCompMenu",
          ObjectPart::Active},
-        {"/Canvas/Pause:PausePanel:localRotation", Syntax::TraceItem, Target::Kind::Path, "/Canvas/Pause",
-         "PausePanel", "", ObjectPart::LocalRotation},
+        {"/Canvas/Pause:PausePanel:localRotation", Syntax::TraceItem, Target::Kind::Path, "/Canvas/Pause", "PausePanel",
+         "", ObjectPart::LocalRotation},
         {"Probe:scale", Syntax::TraceItem, Target::Kind::Type, "Probe", "", "", ObjectPart::Scale},
         // dots before a path's last slash belong to the names
         {"/Level.2/Key:localPosition", Syntax::TraceItem, Target::Kind::Path, "/Level.2/Key", "", "",
@@ -208,10 +211,12 @@ TEST_F(TargetResolve, SaysWhyNothingIsFound) {
 
 TEST_F(TargetResolve, ObjectsAndOperations) {
     std::string why;
-    EXPECT_EQ(Resolve("Echo.probe:position", Syntax::TraceItem, [&](const Target& t) { return t.ResolveObject(world); }),
-              &first->object());
-    EXPECT_EQ(Resolve("Echo.items.0:active", Syntax::TraceItem, [&](const Target& t) { return t.ResolveObject(world); }),
-              &first->object());
+    EXPECT_EQ(
+        Resolve("Echo.probe:position", Syntax::TraceItem, [&](const Target& t) { return t.ResolveObject(world); }),
+        &first->object());
+    EXPECT_EQ(
+        Resolve("Echo.items.0:active", Syntax::TraceItem, [&](const Target& t) { return t.ResolveObject(world); }),
+        &first->object());
 
     const MethodInfo* method = nullptr;
     // the arm has a Probe and an Echo; only the Echo has Vanish
@@ -223,7 +228,8 @@ TEST_F(TargetResolve, ObjectsAndOperations) {
                       [&](const Target& t) { return t.ResolveMethod(world, "Jump", &method, &why); }),
               nullptr);
     EXPECT_TRUE(Contains(why, "no component of object /Player/Arm has operation 'Jump'")) << why;
-    EXPECT_EQ(Resolve("Probe", Syntax::Target, [&](const Target& t) { return t.ResolveMethod(world, "Vanish", &method, &why); }),
+    EXPECT_EQ(Resolve("Probe", Syntax::Target,
+                      [&](const Target& t) { return t.ResolveMethod(world, "Vanish", &method, &why); }),
               nullptr);
     EXPECT_TRUE(Contains(why, "Probe has no operation 'Vanish'")) << why;
 }

@@ -21,7 +21,12 @@ protected:
 
     // Plays the timeline for some frames of 0.02 s (one fixed step each), tracing the items.
     RunResult Play(const std::string& timeline, int frames, const std::vector<std::string>& items) {
-        std::vector<std::string> args{"--headless", "--dt", "0.02", "--frames", std::to_string(frames), "--input",
+        std::vector<std::string> args{"--headless",
+                                      "--dt",
+                                      "0.02",
+                                      "--frames",
+                                      std::to_string(frames),
+                                      "--input",
                                       box.File("timeline.json", timeline).string()};
         for (const std::string& item : items) args.insert(args.end(), {"--trace", item});
         return box.Run(args);
@@ -199,7 +204,8 @@ TEST_F(TimelineRun, AMalformedTimelineStopsTheRunNamingFileEventAndKey) {
         {R"({"events": [{"frame": 1, "call": "Probe"}]})", "events[0]: needs \"method\""},
         {R"({"events": [{"frame": 1, "call": "tag:", "method": "Bump"}]})", "events[0]: key 'call': 'tag:'"},
         {R"({"events": [{"frame": 1, "call": "Probe.count", "method": "Bump"}]})", "events[0]: key 'call'"},
-        {R"({"events": [{"frame": 1, "set": "Probe", "value": 1}]})", "events[0]: key 'set': 'Probe': expected a field"},
+        {R"({"events": [{"frame": 1, "set": "Probe", "value": 1}]})",
+         "events[0]: key 'set': 'Probe': expected a field"},
         {R"({"events": [{"frame": 1, "set": "Probe.count"}]})", "events[0]: needs \"value\""},
         {R"({"events": [{"frame": 1, "place": "tag:Player", "to": [1, 2]}]})", "events[0]: key 'to'"},
         {R"({"events": [{"frame": 1, "place": "tag:Player", "to": "/"}]})", "events[0]: key 'to'"},

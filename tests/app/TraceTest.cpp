@@ -18,10 +18,31 @@ TEST_F(TraceRun, WritesOneExactLinePerFrame) {
          "scale": [1, 2, 1], "components": [{"type": "Probe", "speed": 0.08, "count": -3}],
          "children": [{"name": "Hidden", "active": false, "position": [0.5, 0, 0]}]}
     )");
-    RunResult r = box.Run({"--headless", "--frames", "2", "--trace", "frame", "--trace", "Probe.speed", "--trace",
-                           "Probe.count", "--trace", "tag:Player:position", "--trace", "/Player:rotation", "--trace",
-                           "/Player:scale", "--trace", "/Player/Hidden:active", "--trace", "/Player/Hidden:localPosition",
-                           "--trace", "/Nobody:position", "--trace", "timeScale", "--trace", "scene"});
+    RunResult r = box.Run({"--headless",
+                           "--frames",
+                           "2",
+                           "--trace",
+                           "frame",
+                           "--trace",
+                           "Probe.speed",
+                           "--trace",
+                           "Probe.count",
+                           "--trace",
+                           "tag:Player:position",
+                           "--trace",
+                           "/Player:rotation",
+                           "--trace",
+                           "/Player:scale",
+                           "--trace",
+                           "/Player/Hidden:active",
+                           "--trace",
+                           "/Player/Hidden:localPosition",
+                           "--trace",
+                           "/Nobody:position",
+                           "--trace",
+                           "timeScale",
+                           "--trace",
+                           "scene"});
     ASSERT_EQ(r.status, 0) << r.log;
     const std::string values =
         R"("values": {"frame": 1, "Probe.speed": 0.08, "Probe.count": -3, "tag:Player:position": [0, 0.08, 4.2], )"
@@ -59,9 +80,9 @@ TEST_F(TraceRun, EqualRunsGiveEqualBytes) {
 
     // the same bytes go to a file when asked
     fs::path file = box.dir() / "trace.jsonl";
-    RunResult toFile = box.Run({"--headless", "--frames", "120", "--seed", "7", "--input", timeline.string(),
-                                "--trace", "tag:Player:position", "--trace", "/B:rotation", "--trace", "/B:position",
-                                "--trace", "Probe.count", "--trace", "time", "--trace-out", file.string()});
+    RunResult toFile = box.Run({"--headless", "--frames", "120", "--seed", "7", "--input", timeline.string(), "--trace",
+                                "tag:Player:position", "--trace", "/B:rotation", "--trace", "/B:position", "--trace",
+                                "Probe.count", "--trace", "time", "--trace-out", file.string()});
     ASSERT_EQ(toFile.status, 0) << toFile.log;
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(ReadText(file), first.out);
@@ -70,7 +91,8 @@ TEST_F(TraceRun, EqualRunsGiveEqualBytes) {
 TEST_F(TraceRun, SettingsItemsReadTheStoreAsItIsNow) {
     box.Scene("scenes/a.json", R"({"name": "Menu", "components": [{"type": "Echo"}]})");
     fs::path settings = box.File("settings.json", R"({"SelectedLevel": 2})");
-    fs::path timeline = box.File("timeline.json", R"({"events": [{"frame": 3, "call": "Echo", "method": "Save", "arg": 4}]})");
+    fs::path timeline =
+        box.File("timeline.json", R"({"events": [{"frame": 3, "call": "Echo", "method": "Save", "arg": 4}]})");
     RunResult r = box.Run({"--headless", "--frames", "4", "--settings", settings.string(), "--input", timeline.string(),
                            "--trace", "settings:OpenedLevel", "--trace", "settings:SelectedLevel"});
     ASSERT_EQ(r.status, 0) << r.log;
@@ -94,8 +116,9 @@ TEST_F(TraceRun, TraceEveryWritesOnlyFramesThatAreMultiples) {
 
     // every traced line tells the clocks
     RunResult clocks = box.Run({"--headless", "--frames", "1", "--dt", "0.5", "--trace", "scene"});
-    EXPECT_EQ(clocks.out, R"({"frame": 1, "time": 0.3333, "unscaledTime": 0.5, "timeScale": 1, "scene": 0, "values": {"scene": 0}})"
-                          "\n");
+    EXPECT_EQ(clocks.out,
+              R"({"frame": 1, "time": 0.3333, "unscaledTime": 0.5, "timeScale": 1, "scene": 0, "values": {"scene": 0}})"
+              "\n");
 }
 
 TEST_F(TraceRun, ARunWithoutTraceItemsWritesNothing) {

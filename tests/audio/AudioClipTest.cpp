@@ -45,11 +45,23 @@ TEST(AudioClipFiles, WavSamplesOfEachSupportedFormatLoad) {
     };
     const Case cases[] = {
         {"8-bit mono", Wav(1, 1, 11025, 8, std::string("\x00\x80\xff\x40", 4)), 1, 11025, {-1, 0, 127 / 128.0f, -0.5f}},
-        {"16-bit stereo", Wav(1, 2, 44100, 16, Int16({-32768, 32767, 16384, -16384})), 2, 44100, {-1, 32767 / 32768.0f, 0.5f, -0.5f}},
-        {"float mono, clipped", Wav(3, 1, 48000, 32, Float32({0.25f, -1.0f, 2.0f, -3.0f, 0})), 1, 48000, {0.25f, -1, 1, -1, 0}},
+        {"16-bit stereo",
+         Wav(1, 2, 44100, 16, Int16({-32768, 32767, 16384, -16384})),
+         2,
+         44100,
+         {-1, 32767 / 32768.0f, 0.5f, -0.5f}},
+        {"float mono, clipped",
+         Wav(3, 1, 48000, 32, Float32({0.25f, -1.0f, 2.0f, -3.0f, 0})),
+         1,
+         48000,
+         {0.25f, -1, 1, -1, 0}},
         {"float stereo", Wav(3, 2, 22050, 32, Float32({0.5f, -0.5f})), 2, 22050, {0.5f, -0.5f}},
         // A trailing partial frame is dropped.
-        {"16-bit stereo, odd tail", Wav(1, 2, 8000, 16, Int16({100, 200, 300})), 2, 8000, {100 / 32768.0f, 200 / 32768.0f}},
+        {"16-bit stereo, odd tail",
+         Wav(1, 2, 8000, 16, Int16({100, 200, 300})),
+         2,
+         8000,
+         {100 / 32768.0f, 200 / 32768.0f}},
     };
     test::TempContent files;
     for (const Case& c : cases) {
@@ -157,23 +169,25 @@ std::string WavWithout(const char* chunk) {
 
 INSTANTIATE_TEST_SUITE_P(
     AudioBadSounds, AudioClipErrors,
-    ::testing::Values(
-        BadSound{"Empty", "", "empty"},
-        BadSound{"Text", "not a sound at all", "not a WAV or Ogg Vorbis file"},
-        BadSound{"RiffButNotWave", "RIFF\x04\0\0\0AVI LIST", "not a WAV"},
-        BadSound{"NoFormatChunk", WavWithout("fmt "), "no 'fmt ' chunk"},
-        BadSound{"NoDataChunk", WavWithout("data"), "no 'data' chunk"},
-        BadSound{"CutShort", Truncated(Wav(1, 1, 8000, 16, Int16({1, 2, 3, 4})), 3), "cut short"},
-        BadSound{"ShortFormatChunk", std::string("RIFF\x10\0\0\0WAVEfmt \x04\0\0\0\x01\0\x01\0", 24), "too short"},
-        BadSound{"TwentyFourBit", Wav(1, 1, 8000, 24, std::string(9, '\0')), "24-bit integer samples are not supported"},
-        BadSound{"Compressed", Wav(2, 1, 8000, 4, std::string(8, '\0')), "sample format 2"},
-        BadSound{"FourChannels", Wav(1, 4, 8000, 16, std::string(16, '\0')), "4 channels"},
-        BadSound{"ZeroRate", Wav(1, 1, 0, 16, std::string(4, '\0')), "sample rate 0"},
-        BadSound{"NoSamples", Wav(1, 2, 8000, 16, std::string(3, '\0')), "no samples"},
-        BadSound{"OggGarbage", "OggS and then nothing that decodes", "damaged Ogg page 1"},
-        BadSound{"OggCutShort", test::SilentOggVorbis(1, 8000, 1000).substr(0, 90), "cut short"},
-        BadSound{"OggDamaged", Damaged(test::SilentOggVorbis(1, 8000, 1000), 100), "checksum"},
-        BadSound{"OggOtherCodec", test::OggPage({"OpusHead\x01\x01\x38\x01\x80\xbb\0\0\0\0"}, 0x02, 0, 0), "not a readable Ogg Vorbis stream"}),
+    ::testing::Values(BadSound{"Empty", "", "empty"},
+                      BadSound{"Text", "not a sound at all", "not a WAV or Ogg Vorbis file"},
+                      BadSound{"RiffButNotWave", "RIFF\x04\0\0\0AVI LIST", "not a WAV"},
+                      BadSound{"NoFormatChunk", WavWithout("fmt "), "no 'fmt ' chunk"},
+                      BadSound{"NoDataChunk", WavWithout("data"), "no 'data' chunk"},
+                      BadSound{"CutShort", Truncated(Wav(1, 1, 8000, 16, Int16({1, 2, 3, 4})), 3), "cut short"},
+                      BadSound{"ShortFormatChunk", std::string("RIFF\x10\0\0\0WAVEfmt \x04\0\0\0\x01\0\x01\0", 24),
+                               "too short"},
+                      BadSound{"TwentyFourBit", Wav(1, 1, 8000, 24, std::string(9, '\0')),
+                               "24-bit integer samples are not supported"},
+                      BadSound{"Compressed", Wav(2, 1, 8000, 4, std::string(8, '\0')), "sample format 2"},
+                      BadSound{"FourChannels", Wav(1, 4, 8000, 16, std::string(16, '\0')), "4 channels"},
+                      BadSound{"ZeroRate", Wav(1, 1, 0, 16, std::string(4, '\0')), "sample rate 0"},
+                      BadSound{"NoSamples", Wav(1, 2, 8000, 16, std::string(3, '\0')), "no samples"},
+                      BadSound{"OggGarbage", "OggS and then nothing that decodes", "damaged Ogg page 1"},
+                      BadSound{"OggCutShort", test::SilentOggVorbis(1, 8000, 1000).substr(0, 90), "cut short"},
+                      BadSound{"OggDamaged", Damaged(test::SilentOggVorbis(1, 8000, 1000), 100), "checksum"},
+                      BadSound{"OggOtherCodec", test::OggPage({"OpusHead\x01\x01\x38\x01\x80\xbb\0\0\0\0"}, 0x02, 0, 0),
+                               "not a readable Ogg Vorbis stream"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioClipFiles, MissingFilesAndBuiltInsAreNamed) {
@@ -195,8 +209,8 @@ TEST(AudioClipFiles, MissingFilesAndBuiltInsAreNamed) {
 
 TEST(AudioClipFiles, DamagedFilesNeverCrashTheLoader) {
     // Every prefix of a good file, and many copies with random bytes overwritten.
-    const std::string good[] = {Wav(1, 2, 8000, 16, Int16({1, -2, 3, -4, 5, -6})), Wav(3, 1, 8000, 32, Float32({0.1f, 0.2f})),
-                                test::SilentOggVorbis(2, 8000, 600)};
+    const std::string good[] = {Wav(1, 2, 8000, 16, Int16({1, -2, 3, -4, 5, -6})),
+                                Wav(3, 1, 8000, 32, Float32({0.1f, 0.2f})), test::SilentOggVorbis(2, 8000, 600)};
     std::mt19937 random(7);
     int loaded = 0;
     for (const std::string& file : good) {

@@ -70,9 +70,9 @@ TEST_F(AudioMixerFiles, ExposedParametersSetTheGainOfTheirGroupAndEveryGroupBelo
         {0, -80, 0, 0, 0, 1},              // silent group, and its child with it
         {0, -6.0206f, 0, 0.5f, 0.25f, 1},  // half amplitude
         {-6.0206f, -6.0206f, 0, 0.25f, 0.125f, 0.5f},
-        {-80, 0, 0, 0, 0, 0},              // the root silences everything
+        {-80, 0, 0, 0, 0, 0},  // the root silences everything
         {0, -79.9f, 0, std::pow(10.0f, -79.9f / 20), std::pow(10.0f, -79.9f / 20) * 0.5f, 1},
-        {0, -200, 20, 0, 0, 10},           // kept within -80..+20 dB
+        {0, -200, 20, 0, 0, 10},  // kept within -80..+20 dB
         {0, 0, 35, 1, 0.5f, 10},
     };
     for (const Case& c : cases) {
@@ -198,7 +198,7 @@ TEST_F(AudioMixerFiles, ScenesNameClipsGroupsAndTheirFieldsByContentPath) {
 struct BadMixer {
     const char* name;
     std::string text;
-    std::string key;      // as the error names it, empty for the file as a whole
+    std::string key;  // as the error names it, empty for the file as a whole
     std::string message;
 };
 
@@ -231,27 +231,45 @@ INSTANTIATE_TEST_SUITE_P(
         BadMixer{"NotJson", "{\"format\": ", "", "not valid JSON"},
         BadMixer{"NotAnObject", "[1, 2]", "", "expected a JSON object"},
         BadMixer{"NoFormat", R"({"groups": [{"name": "Master"}]})", "format", "missing"},
-        BadMixer{"WrongFormat", R"({"format": "keyway-scene/1", "groups": [{"name": "Master"}]})", "format", "keyway-mixer/1"},
+        BadMixer{"WrongFormat", R"({"format": "keyway-scene/1", "groups": [{"name": "Master"}]})", "format",
+                 "keyway-mixer/1"},
         BadMixer{"UnknownKey", WithGroups(kTree, R"(, "paramters": [])"), "paramters", "unknown key"},
         BadMixer{"NoGroups", R"({"format": "keyway-mixer/1"})", "groups", "missing"},
         BadMixer{"EmptyGroups", WithGroups(""), "groups", "non-empty"},
         BadMixer{"GroupNotAnObject", WithGroups(R"({"name": "Master"}, "SFX")"), "groups[1]", "expected an object"},
         BadMixer{"UnknownGroupKey", WithGroups(R"({"name": "Master", "volum": 0})"), "groups[0].volum", "unknown key"},
-        BadMixer{"GroupWithoutName", WithGroups(R"({"name": "Master"}, {"parent": "Master"})"), "groups[1].name", "missing"},
+        BadMixer{"GroupWithoutName", WithGroups(R"({"name": "Master"}, {"parent": "Master"})"), "groups[1].name",
+                 "missing"},
         BadMixer{"NameWithHash", WithGroups(R"({"name": "Master#1"})"), "groups[0].name", "'#'"},
-        BadMixer{"UnknownParent", WithGroups(R"({"name": "Master"}, {"name": "SFX", "parent": "Mastr"})"), "groups[1].parent", "no group named 'Mastr'"},
-        BadMixer{"ParentListedLater", WithGroups(R"({"name": "Master"}, {"name": "A", "parent": "B"}, {"name": "B", "parent": "Master"})"), "groups[1].parent", "before this one"},
+        BadMixer{"UnknownParent", WithGroups(R"({"name": "Master"}, {"name": "SFX", "parent": "Mastr"})"),
+                 "groups[1].parent", "no group named 'Mastr'"},
+        BadMixer{"ParentListedLater",
+                 WithGroups(R"({"name": "Master"}, {"name": "A", "parent": "B"}, {"name": "B", "parent": "Master"})"),
+                 "groups[1].parent", "before this one"},
         BadMixer{"RootWithParent", WithGroups(R"({"name": "Master", "parent": "Master"})"), "groups[0].parent", "root"},
         BadMixer{"SecondRoot", WithGroups(R"({"name": "Master"}, {"name": "Other"})"), "groups[1].parent", "missing"},
-        BadMixer{"RepeatedGroup", WithGroups(kTree + R"(, {"name": "SFX", "parent": "Master"})"), "groups[2].name", "listed already"},
-        BadMixer{"VolumeNotANumber", WithGroups(R"({"name": "Master", "volume": "loud"})"), "groups[0].volume", "expected a number"},
+        BadMixer{"RepeatedGroup", WithGroups(kTree + R"(, {"name": "SFX", "parent": "Master"})"), "groups[2].name",
+                 "listed already"},
+        BadMixer{"VolumeNotANumber", WithGroups(R"({"name": "Master", "volume": "loud"})"), "groups[0].volume",
+                 "expected a number"},
         BadMixer{"VolumeOutOfRange", WithGroups(R"({"name": "Master", "volume": 40})"), "groups[0].volume", "-80..20"},
-        BadMixer{"ParametersNotAList", WithGroups(kTree, R"(, "parameters": {"SFXVolume": "SFX"})"), "parameters", "expected a list"},
-        BadMixer{"ParameterOfUnknownGroup", WithGroups(kTree, R"(, "parameters": [{"name": "SFXVolume", "group": "Sfx"}])"), "parameters[0].group", "no group named 'Sfx'"},
-        BadMixer{"ParameterWithoutGroup", WithGroups(kTree, R"(, "parameters": [{"name": "SFXVolume"}])"), "parameters[0].group", "missing"},
-        BadMixer{"UnknownParameterKey", WithGroups(kTree, R"(, "parameters": [{"name": "V", "group": "SFX", "db": 0}])"), "parameters[0].db", "unknown key"},
-        BadMixer{"RepeatedParameter", WithGroups(kTree, R"(, "parameters": [{"name": "V", "group": "SFX"}, {"name": "V", "group": "Master"}])"), "parameters[1].name", "listed already"},
-        BadMixer{"ParameterValueOutOfRange", WithGroups(kTree, R"(, "parameters": [{"name": "V", "group": "SFX", "value": -90}])"), "parameters[0].value", "-80..20"}),
+        BadMixer{"ParametersNotAList", WithGroups(kTree, R"(, "parameters": {"SFXVolume": "SFX"})"), "parameters",
+                 "expected a list"},
+        BadMixer{"ParameterOfUnknownGroup",
+                 WithGroups(kTree, R"(, "parameters": [{"name": "SFXVolume", "group": "Sfx"}])"), "parameters[0].group",
+                 "no group named 'Sfx'"},
+        BadMixer{"ParameterWithoutGroup", WithGroups(kTree, R"(, "parameters": [{"name": "SFXVolume"}])"),
+                 "parameters[0].group", "missing"},
+        BadMixer{"UnknownParameterKey",
+                 WithGroups(kTree, R"(, "parameters": [{"name": "V", "group": "SFX", "db": 0}])"), "parameters[0].db",
+                 "unknown key"},
+        BadMixer{
+            "RepeatedParameter",
+            WithGroups(kTree, R"(, "parameters": [{"name": "V", "group": "SFX"}, {"name": "V", "group": "Master"}])"),
+            "parameters[1].name", "listed already"},
+        BadMixer{"ParameterValueOutOfRange",
+                 WithGroups(kTree, R"(, "parameters": [{"name": "V", "group": "SFX", "value": -90}])"),
+                 "parameters[0].value", "-80..20"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AudioMixerFiles, BadGroupReferencesNameWhatIsMissing) {

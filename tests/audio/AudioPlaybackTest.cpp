@@ -37,7 +37,8 @@ struct OneShotCase {
 };
 
 TEST_F(AudioPlayback, AClipPlayedOnceEndsAfterItsLengthOfRealTimeWhateverTheTimeScale) {
-    const OneShotCase cases[] = {{1, 0.1f, 5}, {0, 0.1f, 5}, {1, 1 / 60.0f, 30}, {0.5f, Time::kFixedStep, 25}, {0, 0.25f, 2}};
+    const OneShotCase cases[] = {
+        {1, 0.1f, 5}, {0, 0.1f, 5}, {1, 1 / 60.0f, 30}, {0.5f, Time::kFixedStep, 25}, {0, 0.25f, 2}};
     auto clip = Tone(0.5f);
     for (const OneShotCase& c : cases) {
         SCOPED_TRACE("time scale " + std::to_string(c.timeScale) + ", dt " + std::to_string(c.dt));
@@ -76,7 +77,8 @@ TEST_F(AudioPlayback, PitchScalesHowFastTheClipPlays) {
         float timeAfterHalfASecond;
         bool playingThen;
     };
-    const Case cases[] = {{1, 0.5f, true}, {2, 0, false}, {0.5f, 0.25f, true}, {0, 0, true}, {-1, 0, true}, {10, 0, false}};
+    const Case cases[] = {{1, 0.5f, true}, {2, 0, false}, {0.5f, 0.25f, true},
+                          {0, 0, true},    {-1, 0, true}, {10, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("pitch " + std::to_string(c.pitch));
         AudioSource& s = Speaker(Tone(1.0f));

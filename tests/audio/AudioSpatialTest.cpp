@@ -31,17 +31,17 @@ TEST(AudioPlacement, DistanceFadesASourceInProportionToItsSpatialBlend) {
         float gain;
     };
     const Case cases[] = {
-        {0, {0, 0, 10}, 1, 500, 1, 1},            // flat: distance does not matter
-        {1, {0, 0, 10}, 1, 500, 1, 0.1f},         // fully placed: minDistance / distance
-        {0.5f, {0, 0, 10}, 1, 500, 1, 0.55f},     // half and half
-        {1, {0, 0, 10}, 1, 500, 0.5f, 0.05f},     // and the volume on top
-        {1, {0.5f, 0, 0}, 1, 500, 1, 1},          // within minDistance: full
-        {1, {0, 0, 0}, 1, 500, 1, 1},             // at the listener
+        {0, {0, 0, 10}, 1, 500, 1, 1},         // flat: distance does not matter
+        {1, {0, 0, 10}, 1, 500, 1, 0.1f},      // fully placed: minDistance / distance
+        {0.5f, {0, 0, 10}, 1, 500, 1, 0.55f},  // half and half
+        {1, {0, 0, 10}, 1, 500, 0.5f, 0.05f},  // and the volume on top
+        {1, {0.5f, 0, 0}, 1, 500, 1, 1},       // within minDistance: full
+        {1, {0, 0, 0}, 1, 500, 1, 1},          // at the listener
         {1, {3, 4, 0}, 5, 500, 1, 1},
         {1, {0, -20, 0}, 5, 500, 1, 0.25f},
-        {1, {0, 0, 1000}, 1, 500, 1, 1 / 500.0f},  // no fading past maxDistance
-        {1, {0, 0, 1000}, 10, 2, 1, 1},            // a maxDistance below minDistance counts as minDistance
-        {3, {0, 0, 10}, 1, 500, 7, 0.1f},          // blend and volume kept within 0..1
+        {1, {0, 0, 1000}, 1, 500, 1, 1 / 500.0f},           // no fading past maxDistance
+        {1, {0, 0, 1000}, 10, 2, 1, 1},                     // a maxDistance below minDistance counts as minDistance
+        {3, {0, 0, 10}, 1, 500, 7, 0.1f},                   // blend and volume kept within 0..1
         {1, {std::nanf(""), 0, 0}, 1, 500, 1, 1 / 500.0f},  // a lost position: as far as it fades
     };
     World world;
@@ -51,8 +51,8 @@ TEST(AudioPlacement, DistanceFadesASourceInProportionToItsSpatialBlend) {
         s.minDistance = c.minDistance;
         s.maxDistance = c.maxDistance;
         s.volume = c.volume;
-        EXPECT_NEAR(s.effectiveGain(), c.gain, 1e-5) << "blend " << c.blend << " at " << c.position.x << ", "
-                                                     << c.position.y << ", " << c.position.z;
+        EXPECT_NEAR(s.effectiveGain(), c.gain, 1e-5)
+            << "blend " << c.blend << " at " << c.position.x << ", " << c.position.y << ", " << c.position.z;
     }
 }
 
@@ -142,9 +142,12 @@ TEST_F(AudioLoopback, ASourceIsLouderOnTheSideOfTheListenerItIsOn) {
         test::StereoEnergy e = test::Energy(Hear(0.1f));
         ASSERT_GT(e.left + e.right, 1.0);
         const double balance = (e.right - e.left) / (e.right + e.left);
-        if (c.side > 0) EXPECT_GT(balance, 0.3);
-        else if (c.side < 0) EXPECT_LT(balance, -0.3);
-        else EXPECT_NEAR(balance, 0, 0.05);
+        if (c.side > 0)
+            EXPECT_GT(balance, 0.3);
+        else if (c.side < 0)
+            EXPECT_LT(balance, -0.3);
+        else
+            EXPECT_NEAR(balance, 0, 0.05);
         s.Stop();
         world.Destroy(s.object());
         test::RunFrame(world);
@@ -189,7 +192,8 @@ TEST_F(AudioLoopback, MixerLevelsAndDistanceScaleWhatIsHeard) {
                                       "test.mixer.json", error);
     ASSERT_TRUE(mixer) << error;
     AudioSource& s = SpeakerAt(world, {0, 0, 0}, test::Tone(1.0f, 440, 48000), 0);
-    s.outputAudioMixerGroup = Asset<AudioMixerGroup>(std::shared_ptr<const AudioMixerGroup>(mixer, mixer->FindGroup("SFX")), "");
+    s.outputAudioMixerGroup =
+        Asset<AudioMixerGroup>(std::shared_ptr<const AudioMixerGroup>(mixer, mixer->FindGroup("SFX")), "");
     s.Play();
     auto heard = [&] {
         test::StereoEnergy e = test::Energy(Hear(0.1f));

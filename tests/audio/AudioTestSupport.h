@@ -98,7 +98,8 @@ inline uint32_t OggCrc(const std::string& page) {
     return crc;
 }
 
-inline std::string OggPage(const std::vector<std::string>& packets, uint8_t flags, uint64_t granule, uint32_t sequence) {
+inline std::string OggPage(const std::vector<std::string>& packets, uint8_t flags, uint64_t granule,
+                           uint32_t sequence) {
     std::string lacing, data;
     for (const std::string& p : packets) {
         size_t n = p.size();
@@ -130,14 +131,14 @@ inline std::string OggPage(const std::vector<std::string>& packets, uint8_t flag
 inline std::string SilentOggVorbis(int channels, int rate, int frames) {
     const std::string vorbis = "vorbis";
     std::string id = char(1) + vorbis;
-    PutU32(id, 0);                      // version
+    PutU32(id, 0);  // version
     id += char(channels);
     PutU32(id, uint32_t(rate));
-    PutU32(id, 0);                      // maximum, nominal and minimum bit rates
+    PutU32(id, 0);  // maximum, nominal and minimum bit rates
     PutU32(id, 0);
     PutU32(id, 0);
-    id += char(8 | (8 << 4));           // both block sizes 256
-    id += char(1);                      // framing
+    id += char(8 | (8 << 4));  // both block sizes 256
+    id += char(1);             // framing
 
     std::string comment = char(3) + vorbis;
     PutU32(comment, 4);
@@ -148,45 +149,45 @@ inline std::string SilentOggVorbis(int channels, int rate, int frames) {
     BitWriter setup;
     setup.Put(5, 8);
     setup.PutBytes(vorbis);
-    setup.Put(0, 8);         // one codebook:
-    setup.Put(0x564342, 24); //   sync pattern
-    setup.Put(1, 16);        //   dimensions
-    setup.Put(2, 24);        //   entries, both one bit long
-    setup.Put(0, 1);         //   not ordered
-    setup.Put(0, 1);         //   not sparse
+    setup.Put(0, 8);          // one codebook:
+    setup.Put(0x564342, 24);  //   sync pattern
+    setup.Put(1, 16);         //   dimensions
+    setup.Put(2, 24);         //   entries, both one bit long
+    setup.Put(0, 1);          //   not ordered
+    setup.Put(0, 1);          //   not sparse
     setup.Put(0, 5);
     setup.Put(0, 5);
-    setup.Put(0, 4);         //   no value lookup
-    setup.Put(0, 6);         // one time-domain transform, 0
+    setup.Put(0, 4);  //   no value lookup
+    setup.Put(0, 6);  // one time-domain transform, 0
     setup.Put(0, 16);
-    setup.Put(0, 6);         // one floor of type 1 with no partitions
+    setup.Put(0, 6);  // one floor of type 1 with no partitions
     setup.Put(1, 16);
     setup.Put(0, 5);
-    setup.Put(0, 2);         //   multiplier 1
-    setup.Put(8, 4);         //   range bits
-    setup.Put(0, 6);         // one residue of type 0 covering nothing
+    setup.Put(0, 2);  //   multiplier 1
+    setup.Put(8, 4);  //   range bits
+    setup.Put(0, 6);  // one residue of type 0 covering nothing
     setup.Put(0, 16);
     setup.Put(0, 24);
     setup.Put(0, 24);
     setup.Put(0, 24);
-    setup.Put(0, 6);         //   one classification
-    setup.Put(0, 8);         //   class book 0
-    setup.Put(0, 3);         //   no cascade
+    setup.Put(0, 6);  //   one classification
+    setup.Put(0, 8);  //   class book 0
+    setup.Put(0, 3);  //   no cascade
     setup.Put(0, 1);
-    setup.Put(0, 6);         // one mapping of type 0: one sub-map, no coupling
+    setup.Put(0, 6);  // one mapping of type 0: one sub-map, no coupling
     setup.Put(0, 16);
     setup.Put(0, 1);
     setup.Put(0, 1);
     setup.Put(0, 2);
     setup.Put(0, 8);
-    setup.Put(0, 8);         //   floor 0
-    setup.Put(0, 8);         //   residue 0
-    setup.Put(0, 6);         // one mode: short blocks, mapping 0
+    setup.Put(0, 8);  //   floor 0
+    setup.Put(0, 8);  //   residue 0
+    setup.Put(0, 6);  // one mode: short blocks, mapping 0
     setup.Put(0, 1);
     setup.Put(0, 16);
     setup.Put(0, 16);
     setup.Put(0, 8);
-    setup.Put(1, 1);         // framing
+    setup.Put(1, 1);  // framing
 
     // Each short block after the first adds 128 frames; the last page's position trims the end.
     BitWriter silent;

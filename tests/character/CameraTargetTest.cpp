@@ -86,8 +86,8 @@ TEST(CameraTargetSway, SweepsFiveDegreesEitherSideOfTheLevelsEndAngle) {
     s.Steps(1);
     s.target.anim = true;
     float elapsed = 0;
-    for (const Row& r : {Row{0.02f, -0.05f}, Row{1, -2.5f}, Row{2, -5}, Row{3, -2.5f}, Row{4, 0}, Row{6, 5},
-                         Row{8, 0}, Row{10, -5}, Row{11, -2.5f}}) {
+    for (const Row& r : {Row{0.02f, -0.05f}, Row{1, -2.5f}, Row{2, -5}, Row{3, -2.5f}, Row{4, 0}, Row{6, 5}, Row{8, 0},
+                         Row{10, -5}, Row{11, -2.5f}}) {
         float input = s.SwayAfter(r.seconds - elapsed);
         elapsed = r.seconds;
         // The turn at each end may fall a frame late through rounding.

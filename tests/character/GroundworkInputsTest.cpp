@@ -41,14 +41,20 @@ TEST(UICanvasControllerInputRelay, ForwardsEachControlUnchangedAndNothingWhileUn
     GroundworkInputs& in = s.world.CreateObject("Player").AddComponent<GroundworkInputs>();
     auto& relay = s.world.CreateObject("Controls").AddComponent<UICanvasControllerInput>();
     std::string error;
-    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualMoveInput"), Value(vec2(1, 0)), &error)) << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualMoveInput"), Value(vec2(1, 0)), &error))
+        << error;
     EXPECT_EQ(in.move, vec2(0, 0)) << "an unset relay feeds nothing";
 
     relay.inputs = &in;
-    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualMoveInput"), Value(vec2(0.5f, -2)), &error)) << error;
-    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualLookInput"), Value(vec2(12, 3)), &error)) << error;
-    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualJumpInput"), Value(true), &error)) << error;
-    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualSprintInput"), Value(true), &error)) << error;
+    ASSERT_TRUE(
+        CallMethod(relay, Operation<UICanvasControllerInput>("VirtualMoveInput"), Value(vec2(0.5f, -2)), &error))
+        << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualLookInput"), Value(vec2(12, 3)), &error))
+        << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualJumpInput"), Value(true), &error))
+        << error;
+    ASSERT_TRUE(CallMethod(relay, Operation<UICanvasControllerInput>("VirtualSprintInput"), Value(true), &error))
+        << error;
     EXPECT_EQ(in.move, vec2(0.5f, -2));
     EXPECT_EQ(in.look, vec2(12, 3));
     EXPECT_TRUE(in.jump);

@@ -214,14 +214,13 @@ TEST_P(ThirdPersonSpeed, ReachesItsSpeedWithAcceleration) {
     EXPECT_FLOAT_EQ(std::nearbyint(s.controller._speed * 1000) / 1000, s.controller._speed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, ThirdPersonSpeed,
-    testing::Values(SpeedCase{"Walk", {0, 1}, false, false, 2.0f, 0.4f},
-                    SpeedCase{"Sprint", {0, 1}, true, false, 5.335f, 1.067f},
-                    SpeedCase{"SmallStickFullSpeed", {0.05f, 0.02f}, false, false, 2.0f, 0.4f},
-                    SpeedCase{"AnalogHalf", {0, 0.5f}, false, true, 1.0f, 0.2f},
-                    SpeedCase{"AnalogSprintDiagonal", {0.6f, 0.8f}, true, true, 5.335f, 1.067f}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, ThirdPersonSpeed,
+                         testing::Values(SpeedCase{"Walk", {0, 1}, false, false, 2.0f, 0.4f},
+                                         SpeedCase{"Sprint", {0, 1}, true, false, 5.335f, 1.067f},
+                                         SpeedCase{"SmallStickFullSpeed", {0.05f, 0.02f}, false, false, 2.0f, 0.4f},
+                                         SpeedCase{"AnalogHalf", {0, 0.5f}, false, true, 1.0f, 0.2f},
+                                         SpeedCase{"AnalogSprintDiagonal", {0.6f, 0.8f}, true, true, 5.335f, 1.067f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ThirdPersonSpeed, SettlesExactlyOnTheTargetWithinATenth) {
     PlayerScene s;
@@ -418,8 +417,8 @@ TEST(ThirdPersonClampAngle, FoldsOnceAndClamps) {
     };
     const float lo = std::numeric_limits<float>::lowest(), hi = std::numeric_limits<float>::max();
     for (const Row& r : {Row{-370, lo, hi, -10}, Row{370, lo, hi, 10}, Row{725, lo, hi, 365}, Row{-725, lo, hi, -365},
-                         Row{360, lo, hi, 360}, Row{-30.5f, -30, 70, -30}, Row{100, -30, 70, 70},
-                         Row{400, -30, 70, 40}, Row{-350, -30, 70, -30}, Row{15, -30, 70, 15}})
+                         Row{360, lo, hi, 360}, Row{-30.5f, -30, 70, -30}, Row{100, -30, 70, 70}, Row{400, -30, 70, 40},
+                         Row{-350, -30, 70, -30}, Row{15, -30, 70, 15}})
         EXPECT_FLOAT_EQ(ThirdPersonController::ClampAngle(r.a, r.min, r.max), r.expected)
             << r.a << " in [" << r.min << ", " << r.max << "]";
 }
@@ -452,12 +451,9 @@ TEST_P(ThirdPersonOrbit, LookTurnsTheFollowTargetWithinThePitchLimits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ThirdPersonOrbit,
-    testing::Values(LookCase{"Still", {0, 0}, 20, 20, 0},
-                    LookCase{"BelowThreshold", {0.07f, 0.07f}, 20, 20, 0},
-                    LookCase{"AtThreshold", {0.1f, 0}, 20, 20, 0.002f},
-                    LookCase{"YawAndPitch", {100, 50}, 20, 21, 2},
-                    LookCase{"PitchToTop", {0, 1000}, 68, 70, 0},
-                    LookCase{"PitchToBottom", {0, -5000}, 0, -30, 0},
+    testing::Values(LookCase{"Still", {0, 0}, 20, 20, 0}, LookCase{"BelowThreshold", {0.07f, 0.07f}, 20, 20, 0},
+                    LookCase{"AtThreshold", {0.1f, 0}, 20, 20, 0.002f}, LookCase{"YawAndPitch", {100, 50}, 20, 21, 2},
+                    LookCase{"PitchToTop", {0, 1000}, 68, 70, 0}, LookCase{"PitchToBottom", {0, -5000}, 0, -30, 0},
                     LookCase{"PitchInside", {0, -500}, 0, -10, 0},
                     LookCase{"StartAboveTopIsClamped", {0, 0}, 85, 70, 0}),
     [](const auto& info) { return std::string(info.param.name); });

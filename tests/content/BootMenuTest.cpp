@@ -52,8 +52,10 @@ vec2 LevelButton(int k) {
 }
 
 // One headless run of the project's main build from scene 0.
-Play PlayMain(const Sandbox& box, double seconds, const std::vector<std::string>& traces, const Timeline* timeline = nullptr) {
-    return PlayRun(box, {"--headless", "--content", test::ProjectContent().string(), "--seconds", std::to_string(seconds)},
+Play PlayMain(const Sandbox& box, double seconds, const std::vector<std::string>& traces,
+              const Timeline* timeline = nullptr) {
+    return PlayRun(box,
+                   {"--headless", "--content", test::ProjectContent().string(), "--seconds", std::to_string(seconds)},
                    traces, timeline);
 }
 
@@ -66,14 +68,16 @@ TEST(BootMenu, AFreshInstallBootsBehindTheStartScreenIntoTheMenuWhileGameTimeSta
     RegisterGameTypes();
     Sandbox box;
     const std::string bar = "/Loader/StartLoadingScreen/Bar:Slider.value";
-    Play p = PlayMain(box, 3, {"LevelLoader.InstanceLoadScreen", "LevelLoader.progress", bar, "MenuManager.instantiateChar",
-                               "MenuManager.levelButtons.0.interactable", "MenuManager.levelButtons.1.interactable"});
+    Play p = PlayMain(box, 3,
+                      {"LevelLoader.InstanceLoadScreen", "LevelLoader.progress", bar, "MenuManager.instantiateChar",
+                       "MenuManager.levelButtons.0.interactable", "MenuManager.levelButtons.1.interactable"});
     ASSERT_GT(p.frames.size(), 170u);
 
     // Scene 0's request switches the menu in at the end of the first frame; its loader stays.
     ASSERT_EQ(p.frames[0]["scene"], 1);
     EXPECT_EQ(p.Value(0, "LevelLoader.InstanceLoadScreen"), "/Loader/StartLoadingScreen");
-    EXPECT_EQ(p.Value(1, "MenuManager.instantiateChar"), "/CharSpawn/Knight") << "character 0, started behind the screen";
+    EXPECT_EQ(p.Value(1, "MenuManager.instantiateChar"), "/CharSpawn/Knight")
+        << "character 0, started behind the screen";
 
     size_t lift = 0;  // the first frame without the screen
     size_t barStart = 0;
@@ -120,7 +124,8 @@ TEST_P(CharacterButtons, WrapBothWaysAndStoreTheChoice) {
         bool next;
         int sc;
         const char* model;
-    } steps[] = {{true, 1, "Fox"}, {true, 2, "Robot"}, {true, 0, "Knight"}, {false, 2, "Robot"}, {false, 1, "Fox"}, {false, 0, "Knight"}};
+    } steps[] = {{true, 1, "Fox"},    {true, 2, "Robot"}, {true, 0, "Knight"},
+                 {false, 2, "Robot"}, {false, 1, "Fox"},  {false, 0, "Knight"}};
     Timeline timeline;
     double t = kMenuUp;
     for (const Step& s : steps) {
@@ -128,7 +133,8 @@ TEST_P(CharacterButtons, WrapBothWaysAndStoreTheChoice) {
         t += 0.3;
         timeline.Touch(t, 0, "began", button).Touch(t + GetParam(), 0, "ended", button);
     }
-    Play p = PlayMain(box, t + 0.3, {"MenuManager.SC", "MenuManager.instantiateChar", "settings:SelectedChar"}, &timeline);
+    Play p =
+        PlayMain(box, t + 0.3, {"MenuManager.SC", "MenuManager.instantiateChar", "settings:SelectedChar"}, &timeline);
 
     EXPECT_TRUE(p.ValueAt(kMenuUp, "settings:SelectedChar").is_null());
     t = kMenuUp;
@@ -152,9 +158,10 @@ TEST(BootMenu, ALevelButtonStoresTheLevelAndAsksForTheLevelSceneOneAndAHalfSecon
     Timeline timeline;
     timeline.Tap(kMenuUp, kPlayButton).Tap(press, LevelButton(0));
     const std::string bar = "/Loader/LoadingScreen/Bar:Slider.value";
-    Play p = PlayMain(box, press + 0.05 + 1.5 + 2.5,
-                      {"MenuManager.currentMenu", "settings:SelectedLevel", "LevelLoader.ls", "LevelLoader.InstanceLoadScreen", bar},
-                      &timeline);
+    Play p = PlayMain(
+        box, press + 0.05 + 1.5 + 2.5,
+        {"MenuManager.currentMenu", "settings:SelectedLevel", "LevelLoader.ls", "LevelLoader.InstanceLoadScreen", bar},
+        &timeline);
 
     EXPECT_EQ(p.ValueAt(press, "MenuManager.currentMenu"), 1) << "the play button opened the level page";
     EXPECT_TRUE(p.ValueAt(press, "settings:SelectedLevel").is_null());
@@ -189,8 +196,7 @@ TEST(BootMenu, ASecondLevelButtonPressedBeforeOrDuringTheLoadStartsNoSecondLoad)
         double secondPress;  // after the first press
         int selected;        // the level stored in the end
     } cases[] = {
-        {"within the 1.5 s before the load", 0.6, 3},
-        {"on the loading screen", 2.5, 2},  // the screen covers the grid
+        {"within the 1.5 s before the load", 0.6, 3}, {"on the loading screen", 2.5, 2},  // the screen covers the grid
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,11 +205,13 @@ TEST(BootMenu, ASecondLevelButtonPressedBeforeOrDuringTheLoadStartsNoSecondLoad)
         const double first = kLevelPageIn;
         Timeline timeline;
         timeline.Tap(kMenuUp, kPlayButton).Tap(first, LevelButton(2)).Tap(first + c.secondPress, LevelButton(3));
-        Play p = PlayMain(box, first + c.secondPress + 1.5 + 2.5 + 1, {"settings:SelectedLevel", "LevelLoader.ls"}, &timeline);
+        Play p = PlayMain(box, first + c.secondPress + 1.5 + 2.5 + 1, {"settings:SelectedLevel", "LevelLoader.ls"},
+                          &timeline);
         std::vector<size_t> loads = p.Rises("LevelLoader.ls");
         EXPECT_EQ(loads.size(), 2u) << "the boot's load and one level load";
         if (loads.size() > 1) {
-            EXPECT_NEAR(p.Scaled(loads[1]) - p.Scaled(p.At(first + 0.05)), 1.5, 1.5 * kDt) << "started by the first press";
+            EXPECT_NEAR(p.Scaled(loads[1]) - p.Scaled(p.At(first + 0.05)), 1.5, 1.5 * kDt)
+                << "started by the first press";
         }
         EXPECT_EQ(p.Value(p.frames.size() - 1, "settings:SelectedLevel"), c.selected);
     }

@@ -10,9 +10,9 @@
 #include <ostream>
 #include <tuple>
 
+#include "app/EngineModules.h"
 #include "engine/animation/AnimationSystem.h"
 #include "engine/animation/Animator.h"
-#include "app/EngineModules.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
 #include "engine/ui/Camera.h"
@@ -97,8 +97,7 @@ struct CharacterScene : test::PhysicsScene {
     }
 
     void ExpectQuietLog() {
-        for (const auto& line : log.lines())
-            EXPECT_EQ(line.level, LogLevel::Info) << line.text;
+        for (const auto& line : log.lines()) EXPECT_EQ(line.level, LogLevel::Info) << line.text;
     }
 };
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animation/AnimatorController.h"
 #include "app/EngineModules.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/World.h"
 #include "engine/scene/Builder.h"
@@ -53,15 +53,15 @@ struct SoundCase {
 
 // The clips that the scenes and templates name.
 const SoundCase kSounds[] = {
-    {"sounds/door.wav", 0.5f, 3, false},        {"sounds/trap.wav", 0.2f, 2, false},
-    {"sounds/flame.wav", 0.5f, 3, false},       {"sounds/woodslide.wav", 0.5f, 3, false},
-    {"sounds/ballspawn.wav", 0.2f, 2, false},   {"sounds/wind.wav", 2, 8, true},
-    {"sounds/kup.wav", 0.2f, 2, false},         {"sounds/footsteps.wav", 0.8f, 4, true},
-    {"sounds/levelcomplete.wav", 1, 4, false},  {"sounds/key.wav", 0.3f, 2, false},
-    {"sounds/die.wav", 0.5f, 3, false},         {"sounds/cheer.wav", 0.5f, 3, false},
-    {"sounds/select.wav", 0.3f, 2, false},      {"sounds/click.wav", 0.02f, 0.5f, false},
-    {"sounds/whoosh.wav", 0.3f, 2, false},      {"music/set1.wav", 10, 20, true},
-    {"music/set2.wav", 10, 20, true},       {"music/menu.wav", 10, 20, true},
+    {"sounds/door.wav", 0.5f, 3, false},       {"sounds/trap.wav", 0.2f, 2, false},
+    {"sounds/flame.wav", 0.5f, 3, false},      {"sounds/woodslide.wav", 0.5f, 3, false},
+    {"sounds/ballspawn.wav", 0.2f, 2, false},  {"sounds/wind.wav", 2, 8, true},
+    {"sounds/kup.wav", 0.2f, 2, false},        {"sounds/footsteps.wav", 0.8f, 4, true},
+    {"sounds/levelcomplete.wav", 1, 4, false}, {"sounds/key.wav", 0.3f, 2, false},
+    {"sounds/die.wav", 0.5f, 3, false},        {"sounds/cheer.wav", 0.5f, 3, false},
+    {"sounds/select.wav", 0.3f, 2, false},     {"sounds/click.wav", 0.02f, 0.5f, false},
+    {"sounds/whoosh.wav", 0.3f, 2, false},     {"music/set1.wav", 10, 20, true},
+    {"music/set2.wav", 10, 20, true},          {"music/menu.wav", 10, 20, true},
 };
 
 std::shared_ptr<const AudioClip> LoadClip(const std::string& path) {
@@ -201,9 +201,16 @@ TEST(ContentAnimators, CharacterControllersHaveTheParametersTheGameSets) {
         SCOPED_TRACE(path);
         auto c = LoadController(path);
         if (!c) continue;
-        ExpectParameters(*c, {{"Speed", T::Float}, {"MotionSpeed", T::Float}, {"Grounded", T::Bool},
-                              {"Jump", T::Bool}, {"FreeFall", T::Bool}, {"Die", T::Bool}, {"CarryIn", T::Trigger},
-                              {"CarryOut", T::Trigger}, {"vic1", T::Trigger}, {"setup", T::Trigger}});
+        ExpectParameters(*c, {{"Speed", T::Float},
+                              {"MotionSpeed", T::Float},
+                              {"Grounded", T::Bool},
+                              {"Jump", T::Bool},
+                              {"FreeFall", T::Bool},
+                              {"Die", T::Bool},
+                              {"CarryIn", T::Trigger},
+                              {"CarryOut", T::Trigger},
+                              {"vic1", T::Trigger},
+                              {"setup", T::Trigger}});
     }
 }
 

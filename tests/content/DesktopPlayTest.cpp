@@ -21,7 +21,8 @@ TEST(DesktopPlay, EscapeAndStartPauseAndResumeAndEnterPressesTheFocusedResume) {
     RegisterGameTypes();
     LevelSandbox box;
     Timeline timeline;
-    timeline.Press(2.0, "Escape")  // before play starts: nothing to pause
+    timeline
+        .Press(2.0, "Escape")  // before play starts: nothing to pause
         .Press(4.0, "Escape")
         .Press(4.6, "Return")  // the pause opened by a key shows the focus on its first button
         .Press(5.8, "Gamepad Start")
@@ -55,8 +56,8 @@ TEST(DesktopPlay, TheKeysWorkThePausePanelAndSpaceStillJumpsInPlay) {
         .Press(6.6, "Gamepad B")  // the panel closes
         .Press(8.5, "Space");     // play again: a jump
     Play p = box.Run(9.0, timeline,
-                     {"timeScale", "PausePanel.pausePanelOpen", "PausePanel.openSettingsPanel", kResumeFocus, kSettingsFocus,
-                      "tag:Player:position"});
+                     {"timeScale", "PausePanel.pausePanelOpen", "PausePanel.openSettingsPanel", kResumeFocus,
+                      kSettingsFocus, "tag:Player:position"});
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
 
     EXPECT_EQ(p.ValueAt(4.4, kResumeFocus), true);
@@ -79,10 +80,13 @@ TEST(DesktopPlay, AGamepadWorksTheEndOfLevelMenus) {
     RegisterGameTypes();
     LevelSandbox box;
     Timeline timeline;
-    timeline.Place(4.0, "tag:Player", {0, 0, 12})  // the goal: the level-complete menu at 5.5 s
-        .Press(5.8, "Gamepad A")                    // reveals the focus on Next
-        .Press(6.1, "Gamepad A");                   // presses it
-    Play p = box.Run(6.5, timeline, {"GameUI.levelCompMenu:active", "settings:SelectedLevel", "/HUD/LevelComplete/Panel/Next/Focus:active"});
+    timeline
+        .Place(4.0, "tag:Player", {0, 0, 12})  // the goal: the level-complete menu at 5.5 s
+        .Press(5.8, "Gamepad A")               // reveals the focus on Next
+        .Press(6.1, "Gamepad A");              // presses it
+    Play p = box.Run(
+        6.5, timeline,
+        {"GameUI.levelCompMenu:active", "settings:SelectedLevel", "/HUD/LevelComplete/Panel/Next/Focus:active"});
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
     EXPECT_EQ(p.ValueAt(5.7, "GameUI.levelCompMenu:active"), true);
     EXPECT_EQ(p.ValueAt(5.7, "/HUD/LevelComplete/Panel/Next/Focus:active"), nullptr) << "no focus before a key";
@@ -97,7 +101,8 @@ TEST(DesktopPlay, AGamepadWorksTheEndOfLevelMenus) {
         .Press(4.6, "Gamepad DpadDown")  // reveals the focus on the heart
         .Press(4.9, "Gamepad DpadDown")  // Restart
         .Press(5.2, "Gamepad A");
-    p = box.Run(5.6, failed, {"GameUI.levelFailerMenu:active", "tag:Player:position", "/HUD/LevelFailed/Panel/Restart/Focus:active"},
+    p = box.Run(5.6, failed,
+                {"GameUI.levelFailerMenu:active", "tag:Player:position", "/HUD/LevelFailed/Panel/Restart/Focus:active"},
                 "{}", "ready");  // an advert ready: the heart button is on
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
     EXPECT_EQ(p.ValueAt(4.5, "GameUI.levelFailerMenu:active"), true);
@@ -112,18 +117,20 @@ TEST(DesktopPlay, TheKeyboardWorksTheMainMenu) {
     RegisterGameTypes();
     LevelSandbox box;
     Timeline timeline;
-    timeline.Press(1.0, "RightArrow")  // reveals the focus on the first button, the previous character
-        .Press(1.3, "RightArrow")      // the next character
+    timeline
+        .Press(1.0, "RightArrow")  // reveals the focus on the first button, the previous character
+        .Press(1.3, "RightArrow")  // the next character
         .Press(1.6, "Return")
         .Press(1.8, "LeftArrow")
         .Press(2.0, "DownArrow")  // Play, below the previous character
         .Press(2.3, "Space")      // to the level page; the focus goes to its first open level
         .Press(3.6, "RightArrow")
         .Press(3.9, "Return");
-    Play p = box.Run(4.2, timeline,
-                     {"MenuManager.SC", "MenuManager.currentMenu", "settings:SelectedLevel",
-                      "/MenuCanvas/CharacterPage/NextChar/Focus:active", "/MenuCanvas/LevelPage/Levels/Level1/Focus:active"},
-                     R"({"OpenedLevel": 3})", "none", 1);
+    Play p =
+        box.Run(4.2, timeline,
+                {"MenuManager.SC", "MenuManager.currentMenu", "settings:SelectedLevel",
+                 "/MenuCanvas/CharacterPage/NextChar/Focus:active", "/MenuCanvas/LevelPage/Levels/Level1/Focus:active"},
+                R"({"OpenedLevel": 3})", "none", 1);
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
     EXPECT_EQ(p.ValueAt(1.4, "/MenuCanvas/CharacterPage/NextChar/Focus:active"), true);
     EXPECT_EQ(p.ValueAt(1.5, "MenuManager.SC"), 0);

@@ -39,8 +39,12 @@ struct Calls {
 // A headless run of the main build: from the boot scene, or from the scene with this build index.
 Play PlayGame(const Sandbox& box, double seconds, const std::vector<std::string>& traces, const Calls& calls,
               int sceneIndex = 0) {
-    std::vector<std::string> args{"--headless", "--content", test::ProjectContent().string(), "--seconds",
-                                  std::to_string(seconds), "--input",
+    std::vector<std::string> args{"--headless",
+                                  "--content",
+                                  test::ProjectContent().string(),
+                                  "--seconds",
+                                  std::to_string(seconds),
+                                  "--input",
                                   box.File("calls.json", json{{"events", calls.events}}.dump()).string()};
     if (sceneIndex) args.insert(args.end(), {"--scene-index", std::to_string(sceneIndex)});
     return PlayRun(box, args, traces);
@@ -78,15 +82,35 @@ TEST(FlowRuns, EverySceneStartsAtTheStoredSwitchesAndAbsentSwitchesPlay) {
         std::vector<float> levels;  // effects, interface, music
     } cases[] = {
         {"the menu after the boot, both switches off", offBoth, 0, {}, 3.0, 1, {-80, -80, -80}},
-        {"the menu after a paused level started on its own", nullptr, 2,
-         {{kLevelInPlay, "GamePause"}, {kLevelInPlay + 1, "MainMenu"}}, kLevelInPlay + 1.5, 1, {0, 0, 0}},
-        {"the menu after a paused level loaded by the loader, music off", musicOff, 0,
-         {{kMenuUp, "level"}, {kMenuUp + 6, "GamePause"}, {kMenuUp + 7, "MainMenu"}}, kMenuUp + 7.5, 1, {0, 0, -80}},
-        {"the same level again after a pause", nullptr, 2, {{kLevelInPlay, "GamePause"}, {kLevelInPlay + 1, "RestartGame"}},
-         kLevelInPlay + 1.5, 2, {0, 0, 0}},
+        {"the menu after a paused level started on its own",
+         nullptr,
+         2,
+         {{kLevelInPlay, "GamePause"}, {kLevelInPlay + 1, "MainMenu"}},
+         kLevelInPlay + 1.5,
+         1,
+         {0, 0, 0}},
+        {"the menu after a paused level loaded by the loader, music off",
+         musicOff,
+         0,
+         {{kMenuUp, "level"}, {kMenuUp + 6, "GamePause"}, {kMenuUp + 7, "MainMenu"}},
+         kMenuUp + 7.5,
+         1,
+         {0, 0, -80}},
+        {"the same level again after a pause",
+         nullptr,
+         2,
+         {{kLevelInPlay, "GamePause"}, {kLevelInPlay + 1, "RestartGame"}},
+         kLevelInPlay + 1.5,
+         2,
+         {0, 0, 0}},
         {"absent switches paused", absent, 2, {{kLevelInPlay, "GamePause"}}, kLevelInPlay + 0.5, 2, {-80, 0, -15}},
-        {"absent switches resumed", absent, 2, {{kLevelInPlay, "GamePause"}, {kLevelInPlay + 1, "GameUnPause"}},
-         kLevelInPlay + 1.5, 2, {0, 0, 0}},
+        {"absent switches resumed",
+         absent,
+         2,
+         {{kLevelInPlay, "GamePause"}, {kLevelInPlay + 1, "GameUnPause"}},
+         kLevelInPlay + 1.5,
+         2,
+         {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +118,10 @@ TEST(FlowRuns, EverySceneStartsAtTheStoredSwitchesAndAbsentSwitchesPlay) {
         if (c.settings) box.File("settings.json", c.settings);
         Calls calls;
         for (const auto& [at, call] : c.calls) {
-            if (call == "level") calls.Call(at, "MenuManager", "LoadLevel");  // level 0, through the loader
-            else calls.Call(at, "GameUI", call);
+            if (call == "level")
+                calls.Call(at, "MenuManager", "LoadLevel");  // level 0, through the loader
+            else
+                calls.Call(at, "GameUI", call);
         }
         std::vector<std::string> traces = kLevels;
         traces.push_back("settings:SFXSettings");
@@ -108,7 +134,6 @@ TEST(FlowRuns, EverySceneStartsAtTheStoredSwitchesAndAbsentSwitchesPlay) {
         }
     }
 }
-
 
 TEST(FlowRuns, EveryStartPathEndsWithTimeRunningInTheSceneAskedFor) {
     RegisterGameTypes();
@@ -159,42 +184,78 @@ TEST(FlowRuns, StoredValuesOutOfRangeAreReadAsTheNearestSoundValue) {
         const char* name;
         json settings;
         int startScene;
-        Calls calls;  // at kLevelInPlay and later
+        Calls calls;                                         // at kLevelInPlay and later
         std::vector<std::pair<std::string, json>> expected;  // traced values at the run's end
     } cases[] = {
         {"a negative look sensitivity", {{"LookSensitivity", -3}}, 2, {}, {{look, 5}, {"settings:LookSensitivity", 5}}},
-        {"the lowest look sensitivity", {{"LookSensitivity", INT_MIN}}, 2, {}, {{look, 5}, {"settings:LookSensitivity", 5}}},
-        {"a negative opened level keeps level 0 playable", {{"OpenedLevel", -5}}, 1, {},
+        {"the lowest look sensitivity",
+         {{"LookSensitivity", INT_MIN}},
+         2,
+         {},
+         {{look, 5}, {"settings:LookSensitivity", 5}}},
+        {"a negative opened level keeps level 0 playable",
+         {{"OpenedLevel", -5}},
+         1,
+         {},
          {{"MenuManager.levelButtons.0.interactable", true}, {"MenuManager.levelButtons.1.interactable", false}}},
-        {"the largest opened level unlocks every level", {{"OpenedLevel", INT_MAX}}, 1, {},
+        {"the largest opened level unlocks every level",
+         {{"OpenedLevel", INT_MAX}},
+         1,
+         {},
          {{"MenuManager.levelButtons.0.interactable", true}, {"MenuManager.levelButtons.23.interactable", true}}},
         // Out of every entry's reach (18 levels in the first-set scene, 6 in the second): the nearest
         // level plays and the store names it.
-        {"the largest selected level", {{"SelectedLevel", INT_MAX}}, 2, {},
+        {"the largest selected level",
+         {{"SelectedLevel", INT_MAX}},
+         2,
+         {},
          {{"GameManager.sl", 17}, {"settings:SelectedLevel", 17}}},
-        {"a selected level beyond the second set: its last level, the finale", {{"SelectedLevel", 1000}}, 3, {},
+        {"a selected level beyond the second set: its last level, the finale",
+         {{"SelectedLevel", 1000}},
+         3,
+         {},
          {{"GameManager.sl", 5}, {"settings:SelectedLevel", 23}}},
-        {"a negative selected level", {{"SelectedLevel", -7}}, 2, {},
+        {"a negative selected level",
+         {{"SelectedLevel", -7}},
+         2,
+         {},
          {{"GameManager.sl", 0}, {"settings:SelectedLevel", 0}}},
-        {"a negative selected level in the second set", {{"SelectedLevel", INT_MIN}}, 3, {},
+        {"a negative selected level in the second set",
+         {{"SelectedLevel", INT_MIN}},
+         3,
+         {},
          {{"GameManager.sl", 0}, {"settings:SelectedLevel", 18}}},
         // So Next counts on from there: after the first set's last level its list is walked again
         // in place, as after a real level 17.
-        {"next after the largest selected level", {{"SelectedLevel", INT_MAX}}, 2,
+        {"next after the largest selected level",
+         {{"SelectedLevel", INT_MAX}},
+         2,
          Calls().Call(kLevelInPlay, "DigerKodlar", "nextlevel"),
          {{"GameManager.sl", 0}, {"settings:SelectedLevel", 18}, {"scene", 2}}},
-        {"next after the first set's last level", {{"SelectedLevel", 17}}, 2,
+        {"next after the first set's last level",
+         {{"SelectedLevel", 17}},
+         2,
          Calls().Call(kLevelInPlay, "DigerKodlar", "nextlevel"),
          {{"GameManager.sl", 0}, {"settings:SelectedLevel", 18}, {"scene", 2}}},
-        {"next in the in-place walk", {{"SelectedLevel", 20}}, 2, Calls().Call(kLevelInPlay, "DigerKodlar", "nextlevel"),
+        {"next in the in-place walk",
+         {{"SelectedLevel", 20}},
+         2,
+         Calls().Call(kLevelInPlay, "DigerKodlar", "nextlevel"),
          {{"GameManager.sl", 3}, {"settings:SelectedLevel", 21}, {"scene", 2}}},
-        {"next in the first set", {{"SelectedLevel", 0}}, 2, Calls().Call(kLevelInPlay, "DigerKodlar", "nextlevel"),
+        {"next in the first set",
+         {{"SelectedLevel", 0}},
+         2,
+         Calls().Call(kLevelInPlay, "DigerKodlar", "nextlevel"),
          {{"GameManager.sl", 1}, {"settings:SelectedLevel", 1}, {"scene", 2}}},
         // The goal with both at the integer limit: nothing overflows into a negative opened level.
-        {"the goal at the integer limit", {{"SelectedLevel", INT_MAX}, {"OpenedLevel", INT_MAX}}, 2,
+        {"the goal at the integer limit",
+         {{"SelectedLevel", INT_MAX}, {"OpenedLevel", INT_MAX}},
+         2,
          Calls().Place(kLevelInPlay, "tag:Player", "tag:hedef"),
          {{"oyunKontrol.hedef", true}, {"settings:OpenedLevel", INT_MAX}}},
-        {"the goal of the newest level still unlocks the next", {{"SelectedLevel", 2}, {"OpenedLevel", 2}}, 2,
+        {"the goal of the newest level still unlocks the next",
+         {{"SelectedLevel", 2}, {"OpenedLevel", 2}},
+         2,
          Calls().Place(kLevelInPlay, "tag:Player", "tag:hedef"),
          {{"oyunKontrol.hedef", true}, {"settings:OpenedLevel", 3}}},
     };

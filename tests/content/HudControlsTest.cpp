@@ -34,12 +34,12 @@ const char* const kCharacters[] = {"knight", "fox", "robot"};
 // ---------------------------------------------------------------- screen points
 
 // The controls (templates/ui/controls.json).
-constexpr float kRestHeight = 0.08f;  // a character's capsule rests at its skin width above the floor
+constexpr float kRestHeight = 0.08f;      // a character's capsule rests at its skin width above the floor
 constexpr vec2 kJoystickPress{400, 350};  // the left half, beside the base's rest spot (330, 300)
 constexpr vec2 kLookPress{1400, 600};     // the right half, clear of the buttons
 // The HUD (templates/ui/hud.json); the panels and menus are centred on the screen.
-constexpr vec2 kPauseButton{1809, 969};   // (-111, -111) from the top right corner
-constexpr vec2 kResume{960, 710};         // the pause menu's buttons: 170, 20 and -280 from the centre
+constexpr vec2 kPauseButton{1809, 969};  // (-111, -111) from the top right corner
+constexpr vec2 kResume{960, 710};        // the pause menu's buttons: 170, 20 and -280 from the centre
 constexpr vec2 kSettings{960, 560};
 constexpr vec2 kPauseMainMenu{960, 260};
 constexpr vec2 kEffectsSwitch{1240, 730};  // the settings page's switches: (280, 190) and (280, 50)
@@ -142,8 +142,8 @@ TEST_P(FingersOnTheControls, WalkTheCharacterAndTurnItsCamera) {
     timeline.Drag(0, kJoystickPress, {0, 60}, {4.1, 4.2}, 4.0);  // held until 4.3 s
     timeline.Drag(1, kLookPress, {30, 0}, {5.25, 5.3, 5.35}, 5.2);
     Play p = box.Run(6, timeline,
-                     {"tag:Player:position", "GroundworkInputs.move", "CameraTarget:rotation", "ControlSetup.MoveObject:active",
-                      "ControlSetup.LookObject:active", "GameManager.activeChar"},
+                     {"tag:Player:position", "GroundworkInputs.move", "CameraTarget:rotation",
+                      "ControlSetup.MoveObject:active", "ControlSetup.LookObject:active", "GameManager.activeChar"},
                      R"({"SelectedChar": )" + std::to_string(GetParam()) + "}");
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
     const char* const names[] = {"/Knight", "/Fox", "/Robot"};
@@ -154,13 +154,16 @@ TEST_P(FingersOnTheControls, WalkTheCharacterAndTurnItsCamera) {
     EXPECT_EQ(p.ValueAt(kPlayStarts + 0.1, "ControlSetup.MoveObject:active"), true);
     EXPECT_EQ(p.ValueAt(kPlayStarts + 0.1, "ControlSetup.LookObject:active"), true);
 
-    EXPECT_LT(glm::distance(p.VectorAt(4.0, "tag:Player:position"), vec3(0, kRestHeight, 0)), 5e-3f) << "standing at the spawn";
-    EXPECT_EQ(p.ValueAt(4.25, "GroundworkInputs.move"), json::array({0, 1})) << "120 units up on a 300-unit base is full";
+    EXPECT_LT(glm::distance(p.VectorAt(4.0, "tag:Player:position"), vec3(0, kRestHeight, 0)), 5e-3f)
+        << "standing at the spawn";
+    EXPECT_EQ(p.ValueAt(4.25, "GroundworkInputs.move"), json::array({0, 1}))
+        << "120 units up on a 300-unit base is full";
     vec3 walked = p.VectorAt(4.5, "tag:Player:position");
     EXPECT_GT(walked.z, 0.3f) << "forward is away from the camera, which looks along +z";
     EXPECT_NEAR(walked.x, 0, 1e-3);
     EXPECT_EQ(p.ValueAt(4.5, "GroundworkInputs.move"), json::array({0, 0})) << "released";
-    EXPECT_EQ(p.VectorAt(5.15, "tag:Player:position"), p.VectorAt(5.9, "tag:Player:position")) << "stopped before the look drag";
+    EXPECT_EQ(p.VectorAt(5.15, "tag:Player:position"), p.VectorAt(5.9, "tag:Player:position"))
+        << "stopped before the look drag";
 
     vec3 before = p.VectorAt(5.15, "CameraTarget:rotation");
     vec3 after = p.VectorAt(5.9, "CameraTarget:rotation");
@@ -181,9 +184,9 @@ TEST(HudControls, PauseResumeAndTheSettingsPageThroughTheirButtons) {
         .Tap(5.0, kResume)
         .Tap(6.5, kPauseButton)
         .Tap(7.2, kSettings)
-        .Tap(8.0, kEffectsSwitch)   // on -> off
-        .Tap(8.4, kMusicSwitch)     // on -> off
-        .Tap(8.8, kEffectsSwitch)   // off -> on, while paused
+        .Tap(8.0, kEffectsSwitch)  // on -> off
+        .Tap(8.4, kMusicSwitch)    // on -> off
+        .Tap(8.8, kEffectsSwitch)  // off -> on, while paused
         .Tap(9.2, kSensitivityButton)
         .Tap(9.6, SliderAt(8));
     Play p = box.Run(10, timeline,
@@ -192,7 +195,8 @@ TEST(HudControls, PauseResumeAndTheSettingsPageThroughTheirButtons) {
                       "GameUI.sensitivityText.text", "GameUI.sensitivitySettings:active"});
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
     auto levels = [&](double t) {
-        return json::array({p.ValueAt(t, "mixer:SFXVolume"), p.ValueAt(t, "mixer:SFXUIVolume"), p.ValueAt(t, "mixer:MusicVolume")});
+        return json::array(
+            {p.ValueAt(t, "mixer:SFXVolume"), p.ValueAt(t, "mixer:SFXUIVolume"), p.ValueAt(t, "mixer:MusicVolume")});
     };
 
     // A fresh install: the settings page turned both switches on.
@@ -228,17 +232,19 @@ TEST(HudControls, CountersAndTheLevelFailedMenu) {
     RegisterGameTypes();
     LevelSandbox box;
     Timeline timeline;
-    timeline.Place(3.8, "tag:Player", {4, 0, 3})  // the scene's first key
+    timeline
+        .Place(3.8, "tag:Player", {4, 0, 3})  // the scene's first key
         .Set(4.0, "oyunKontrol.toplananKalp", 0)
         .Call(4.0, "oyunKontrol", "yenidenbaslat")
         .Tap(4.6, kHeartButton)
         .Set(5.5, "oyunKontrol.toplananKalp", 0)
         .Call(5.5, "oyunKontrol", "yenidenbaslat")
         .Tap(6.2, kTryAgain);
-    Play p = box.Run(10.5, timeline,
-                     {"GameUI.hearttext.text", "GameUI.anahtarText.text", "/HUD/Stats:active", "/HUD/PauseButton:active",
-                      "/HUD/MiniMap:active", "GameUI.levelFailerMenu:active", "tag:Player:position", "oyunKontrol.toplananKalp"},
-                     "{}", "ready");
+    Play p = box.Run(
+        10.5, timeline,
+        {"GameUI.hearttext.text", "GameUI.anahtarText.text", "/HUD/Stats:active", "/HUD/PauseButton:active",
+         "/HUD/MiniMap:active", "GameUI.levelFailerMenu:active", "tag:Player:position", "oyunKontrol.toplananKalp"},
+        "{}", "ready");
 
     for (const char* item : {"/HUD/Stats:active", "/HUD/PauseButton:active", "/HUD/MiniMap:active"}) {
         EXPECT_EQ(p.ValueAt(1.0, item), false) << item << " is hidden outside play";
@@ -251,10 +257,12 @@ TEST(HudControls, CountersAndTheLevelFailedMenu) {
     EXPECT_EQ(p.ValueAt(4.5, "GameUI.levelFailerMenu:active"), true);
     EXPECT_EQ(p.ValueAt(4.8, "GameUI.levelFailerMenu:active"), false) << "the watched advert closed it";
     EXPECT_EQ(p.ValueAt(4.8, "GameUI.hearttext.text"), "1");
-    EXPECT_LT(glm::distance(p.VectorAt(4.8, "tag:Player:position"), vec3(0, kRestHeight, 0)), 5e-3f) << "back at the respawn anchor";
+    EXPECT_LT(glm::distance(p.VectorAt(4.8, "tag:Player:position"), vec3(0, kRestHeight, 0)), 5e-3f)
+        << "back at the respawn anchor";
 
     EXPECT_EQ(p.ValueAt(6.1, "GameUI.levelFailerMenu:active"), true);
-    EXPECT_TRUE(p.ValueAt(6.4, "tag:Player:position").is_null()) << "the scene started afresh: the new character is not shown yet";
+    EXPECT_TRUE(p.ValueAt(6.4, "tag:Player:position").is_null())
+        << "the scene started afresh: the new character is not shown yet";
     EXPECT_EQ(p.ValueAt(6.4, "GameUI.levelFailerMenu:active"), false);
     EXPECT_EQ(p.ValueAt(10.4, "oyunKontrol.toplananKalp"), 3);
     EXPECT_EQ(p.ValueAt(10.4, "GameUI.anahtarText.text"), "0/2");
@@ -266,13 +274,14 @@ TEST(HudControls, TheLevelCompleteMenuAndThePauseMenusWayOut) {
     RegisterGameTypes();
     LevelSandbox box;
     Timeline timeline;
-    timeline.Place(4.0, "tag:Player", {0, 0, 12})  // the goal
+    timeline
+        .Place(4.0, "tag:Player", {0, 0, 12})  // the goal
         .Tap(6.2, kNextLevel)
         .Tap(10.5, kPauseButton)
         .Tap(11.2, kPauseMainMenu);
     Play p = box.Run(11.6, timeline,
-                     {"GameUI.levelCompMenu:active", "settings:SelectedLevel", "settings:OpenedLevel", "tag:Player:position",
-                      "timeScale", "scene"});
+                     {"GameUI.levelCompMenu:active", "settings:SelectedLevel", "settings:OpenedLevel",
+                      "tag:Player:position", "timeScale", "scene"});
     EXPECT_EQ(p.ValueAt(5.4, "GameUI.levelCompMenu:active"), false) << "1.5 s after the goal";
     EXPECT_EQ(p.ValueAt(5.6, "GameUI.levelCompMenu:active"), true);
     EXPECT_EQ(p.ValueAt(5.6, "settings:OpenedLevel"), 1);

@@ -17,10 +17,10 @@ using nlohmann::json;
 using test::ContentRoot;
 constexpr auto V = test::PlanVec;
 
-constexpr double kShown = 3.5;        // the level scene's start to the character shown
-constexpr float kStartPitch = 68;     // the movement controller's own starting orbit pitch
-constexpr float kEndDistance = 5;     // the camera's distance at the goal
-const vec2 kThumb(400, 300);          // a thumb inside the joystick's area of the headless screen
+constexpr double kShown = 3.5;     // the level scene's start to the character shown
+constexpr float kStartPitch = 68;  // the movement controller's own starting orbit pitch
+constexpr float kEndDistance = 5;  // the camera's distance at the goal
+const vec2 kThumb(400, 300);       // a thumb inside the joystick's area of the headless screen
 
 const std::string kCamera = "MainCamera:position", kView = "MainCamera:rotation";
 const std::string kFieldOfView = "MainCamera.camera.fieldOfView", kPlayer = "tag:Player:position";
@@ -32,7 +32,7 @@ struct LevelCase {
     int scene;        // build index of its level scene
 };
 
-constexpr LevelCase kLevels[] = {{"set1_meadow", 0, 2}, {"set1_tiles", 1, 2}, {"set1_raft", 2, 2},
+constexpr LevelCase kLevels[] = {{"set1_meadow", 0, 2}, {"set1_tiles", 1, 2},  {"set1_raft", 2, 2},
                                  {"set2_steps", 18, 3}, {"set2_swamp", 19, 3}, {"set2_summit", 23, 3}};
 
 // Plays the level scene from its start with this level selected, for `seconds`.
@@ -76,7 +76,8 @@ float Below(vec3 camera, vec3 point) {
 TEST(LevelCamera, EveryLevelOpensOnTheCourseAheadOfTheCharacter) {
     for (const LevelCase& level : kLevels) {
         SCOPED_TRACE(level.key);
-        Play p = PlayLevel(level, kShown + 1.5, {kCamera, kView, kFieldOfView, kPlayer, "ThirdPersonController._gimbalTargetPitch"});
+        Play p = PlayLevel(level, kShown + 1.5,
+                           {kCamera, kView, kFieldOfView, kPlayer, "ThirdPersonController._gimbalTargetPitch"});
         const double at = kShown + 1;
         EXPECT_FLOAT_EQ(p.ValueAt(at, "ThirdPersonController._gimbalTargetPitch").get<float>(), kStartPitch);
         const vec3 camera = p.VectorAt(at, kCamera), view = p.VectorAt(at, kView), feet = p.VectorAt(at, kPlayer);
@@ -89,8 +90,8 @@ TEST(LevelCamera, EveryLevelOpensOnTheCourseAheadOfTheCharacter) {
         EXPECT_LT(camera.z, feet.z) << "behind it";
         const vec3 ahead = feet + along * 20.0f;
         EXPECT_LT(std::abs(Below(camera, ahead) - view.x), halfView)
-            << "the course 20 m ahead is in the picture: it lies " << Below(camera, ahead) << " degrees below the horizontal, the view "
-            << view.x << " +- " << halfView;
+            << "the course 20 m ahead is in the picture: it lies " << Below(camera, ahead)
+            << " degrees below the horizontal, the view " << view.x << " +- " << halfView;
         EXPECT_LT(AngleTo(camera, view, feet + vec3(0, 1, 0)), halfView) << "the character is in the picture";
     }
 }
@@ -100,7 +101,8 @@ TEST(LevelCamera, EveryLevelOpensOnTheCourseAheadOfTheCharacter) {
 // goal's side of the exit gate at its full end distance (nothing in between pulled it in), with
 // the character and the goal in the picture, until the level-complete menu is up.
 TEST(LevelCamera, AtTheGoalTheCameraSeesTheCharacterAndTheGoalAndTheCharacterStandsStill) {
-    const std::string goal = "oyunKontrol.hedef", facing = "tag:Player:rotation", steps = "CharSound.adimSesi.isPlaying";
+    const std::string goal = "oyunKontrol.hedef", facing = "tag:Player:rotation",
+                      steps = "CharSound.adimSesi.isPlaying";
     const std::string menu = "GameUI.levelCompMenu:active";
     for (const LevelCase& level : kLevels) {
         const json plan = test::PlanOf(level.key);
@@ -108,7 +110,9 @@ TEST(LevelCamera, AtTheGoalTheCameraSeesTheCharacterAndTheGoalAndTheCharacterSta
         SCOPED_TRACE(level.key);
         const vec3 pad = V(plan["goal"]), gate = V(plan["door"]);
         Timeline t;
-        t.Place(4.0, "tag:Player", pad - vec3(0, 0, 2.6f)).Touch(4.2, 0, "began", kThumb).Touch(4.25, 0, "moved", kThumb + vec2(0, 90));
+        t.Place(4.0, "tag:Player", pad - vec3(0, 0, 2.6f))
+            .Touch(4.2, 0, "began", kThumb)
+            .Touch(4.25, 0, "moved", kThumb + vec2(0, 90));
         Play p = PlayLevel(level, 9, {goal, kPlayer, facing, steps, menu, kCamera, kView, kFieldOfView, kTarget}, &t);
         std::vector<size_t> reached = p.Rises(goal);
         ASSERT_EQ(reached.size(), 1u) << "the goal was not reached; the character at " << p.ValueAt(9, kPlayer).dump();
@@ -126,7 +130,8 @@ TEST(LevelCamera, AtTheGoalTheCameraSeesTheCharacterAndTheGoalAndTheCharacterSta
             ASSERT_EQ(p.Value(i, steps), false) << "no footsteps";
             const vec3 faces = Euler(0, Vec(p, i, facing).y, 0) * kForward;
             ASSERT_GT(glm::dot(faces, Euler(0, endAngle + 180, 0) * kForward), 0.999f) << "facing endAngle + 180";
-            ASSERT_GT(glm::dot(faces, glm::normalize(vec3(camera.x - feet.x, 0, camera.z - feet.z))), 0.95f) << "facing the camera";
+            ASSERT_GT(glm::dot(faces, glm::normalize(vec3(camera.x - feet.x, 0, camera.z - feet.z))), 0.95f)
+                << "facing the camera";
 
             ASSERT_GT(camera.z, gate.z + 0.5f) << "on the goal's side of the gate";
             ASSERT_NEAR(glm::distance(camera, Vec(p, i, kTarget)), kEndDistance, 0.7f)
@@ -146,10 +151,12 @@ TEST(LevelCamera, AtTheGoalTheCameraSeesTheCharacterAndTheGoalAndTheCharacterSta
 TEST(LevelCamera, AFallThroughTheCourseLeavesTheCameraAboveIt) {
     struct Case {
         LevelCase level;
-        vec3 over;    // a point just over the hole
-        int hearts;   // hearts before the fall
-    } cases[] = {{kLevels[0], vec3(-2.75f, 0.7f, 28), 3}, {kLevels[0], vec3(-2.75f, 0.7f, 28), 1},
-                 {kLevels[3], vec3(0, 1.1f, 19.5f), 3}, {kLevels[3], vec3(0, 1.1f, 19.5f), 1}};
+        vec3 over;   // a point just over the hole
+        int hearts;  // hearts before the fall
+    } cases[] = {{kLevels[0], vec3(-2.75f, 0.7f, 28), 3},
+                 {kLevels[0], vec3(-2.75f, 0.7f, 28), 1},
+                 {kLevels[3], vec3(0, 1.1f, 19.5f), 3},
+                 {kLevels[3], vec3(0, 1.1f, 19.5f), 1}};
     const std::string dying = "oyunKontrol.gzlzmn", failed = "GameUI.levelFailerMenu:active";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level.key) + ", hearts " + std::to_string(c.hearts));

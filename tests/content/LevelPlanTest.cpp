@@ -28,11 +28,11 @@ using test::LevelKeys;
 using test::PlanOf;
 constexpr auto V = test::PlanVec;
 
-constexpr float kRadius = 0.45f;     // the character's capsule
-constexpr float kStepUp = 0.3f;      // what it walks up without jumping
-constexpr float kJumpRise = 1.0f;    // what a jump (apex 1.2 m) lands on
-constexpr float kJumpReach = 3.2f;   // how far a running jump carries, with a margin
-constexpr float kKeyReach = 1.1f;    // a key's volume (0.7) plus the capsule's radius
+constexpr float kRadius = 0.45f;    // the character's capsule
+constexpr float kStepUp = 0.3f;     // what it walks up without jumping
+constexpr float kJumpRise = 1.0f;   // what a jump (apex 1.2 m) lands on
+constexpr float kJumpReach = 3.2f;  // how far a running jump carries, with a margin
+constexpr float kKeyReach = 1.1f;   // a key's volume (0.7) plus the capsule's radius
 
 struct LevelWorld : test::PhysicsScene {
     Content content{ContentRoot()};
@@ -151,7 +151,8 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
         if (how == "ride") {
             bool platformEnd = false;
             for (const json& p : plan["platforms"])
-                platformEnd = platformEnd || glm::distance(V(p["to"]), at) < 1e-3f || glm::distance(V(p["from"]), at) < 1e-3f;
+                platformEnd =
+                    platformEnd || glm::distance(V(p["to"]), at) < 1e-3f || glm::distance(V(p["from"]), at) < 1e-3f;
             EXPECT_TRUE(platformEnd) << "a ride ends where a platform stops";
             continue;
         }

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/animation/AnimationSystem.h"
 #include "app/EngineModules.h"
+#include "engine/animation/AnimationSystem.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
 #include "engine/ui/Camera.h"
@@ -78,7 +78,7 @@ struct Playthrough : test::PhysicsScene {
     oyunKontrol* logic = nullptr;
     Ref<CameraTarget> cameraTarget;
     std::vector<Shuttle> bots, platforms;
-    float time = 0;          // seconds since the level was made
+    float time = 0;  // seconds since the level was made
     float worstModelError = 0;
 
     explicit Playthrough(json levelPlan) : plan(std::move(levelPlan)) {
@@ -260,7 +260,8 @@ TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllH
     EXPECT_FALSE(p.logic->gzlzmn);
     if (p.plan["goal"].is_null()) {
         // Placed there, the capsule rests at its skin width above the stand.
-        vec3 stand = V(p.plan["finale"]["endCharPos"]) + vec3(0, p.character->GetComponent<CharacterCapsule>()->skinWidth, 0);
+        vec3 stand =
+            V(p.plan["finale"]["endCharPos"]) + vec3(0, p.character->GetComponent<CharacterCapsule>()->skinWidth, 0);
         EXPECT_LT(glm::distance(p.Position(), stand), 0.05f) << "the finale placed the character";
         EXPECT_TRUE(p.logic->cameraTargetEnd) << "the course-end swing ran";
     } else {

@@ -16,16 +16,17 @@ class LevelSandbox : public Sandbox {
 public:
     LevelSandbox() {
         for (const fs::directory_entry& entry : fs::directory_iterator(ProjectContent()))
-            if (entry.path().filename() != "builds") fs::create_symlink(entry.path(), content() / entry.path().filename());
+            if (entry.path().filename() != "builds")
+                fs::create_symlink(entry.path(), content() / entry.path().filename());
         Write("builds/main.json", R"({"scenes": ["scenes/boot.json", "scenes/menu.json", "scenes/hud-test.json"]})");
     }
 
-    Play Run(double seconds, const Timeline& timeline, const std::vector<std::string>& traces, const std::string& settings = "{}",
-             const char* adverts = "none", int sceneIndex = 2) const {
+    Play Run(double seconds, const Timeline& timeline, const std::vector<std::string>& traces,
+             const std::string& settings = "{}", const char* adverts = "none", int sceneIndex = 2) const {
         File("settings.json", settings);
         return PlayRun(*this,
-                       {"--headless", "--scene-index", std::to_string(sceneIndex), "--seconds", std::to_string(seconds), "--adverts",
-                        adverts},
+                       {"--headless", "--scene-index", std::to_string(sceneIndex), "--seconds", std::to_string(seconds),
+                        "--adverts", adverts},
                        traces, &timeline);
     }
 };

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -24,11 +24,11 @@
 #include "game/character/MainCamera.h"
 #include "game/character/UICanvasControllerInput.h"
 #include "game/character/oyunKontrol.h"
-#include "game/controls/ControlSetup.h"
-#include "game/flow/DigerKodlar.h"
 #include "game/common/GameCompMenu.h"
 #include "game/common/GameManager.h"
 #include "game/common/GameUI.h"
+#include "game/controls/ControlSetup.h"
+#include "game/flow/DigerKodlar.h"
 #include "game/flow/SettingsMenu.h"
 #include "game/hazards/Door.h"
 #include "platform/CameraBrain.h"
@@ -59,7 +59,8 @@ MenuOffer ReadMenuOffer() {
     for (const json& o : menu["objects"]) {
         for (const json& c : o.value("components", json::array()))
             if (c["type"] == "MenuManager")
-                for (const json& path : c["chars"]) offer.characters.push_back(fs::path(path.get<std::string>()).stem());
+                for (const json& path : c["chars"])
+                    offer.characters.push_back(fs::path(path.get<std::string>()).stem());
         // The grid: the buttons under the object that MenuManager.ButtonsPanel names ("#levels").
         std::function<void(const json&)> find = [&](const json& node) {
             if (node.value("id", "") == "levels") offer.levels = node["children"].size();
@@ -189,12 +190,13 @@ TEST_F(LevelScenes, TheManagerHasTheMenusCharactersTheSharedClipsAndEffectsAndIt
         GameManager& gm = Load(s.scene);
         ASSERT_EQ(gm.Chars.size(), offer.characters.size());
         for (size_t c = 0; c < gm.Chars.size(); ++c)
-            EXPECT_EQ(fs::path(gm.Chars[c].path()).stem(), offer.characters[c]) << "character " << c << " as the menu shows it";
+            EXPECT_EQ(fs::path(gm.Chars[c].path()).stem(), offer.characters[c])
+                << "character " << c << " as the menu shows it";
 
         ASSERT_TRUE(gm.sfxGroup);
         EXPECT_EQ(gm.sfxGroup->name(), "SFX");
-        for (const Asset<AudioClip>* clip : {&gm.doorClip, &gm.trapClip, &gm.flameClip, &gm.woodSlideClip, &gm.ballSpawnClip,
-                                             &gm.windClip, &gm.kupClip})
+        for (const Asset<AudioClip>* clip : {&gm.doorClip, &gm.trapClip, &gm.flameClip, &gm.woodSlideClip,
+                                             &gm.ballSpawnClip, &gm.windClip, &gm.kupClip})
             EXPECT_TRUE(*clip);
         EXPECT_TRUE(gm.leverParticle && gm.kupParticle && gm.startParticle);
 
@@ -224,7 +226,8 @@ TEST_F(LevelScenes, TheCameraRigLightAndLookOfEachSet) {
         GameManager& gm = Load(s.scene);
         Object* main = world.FindWithTag("MainCamera");
         ASSERT_NE(main, nullptr);
-        EXPECT_TRUE(main->GetComponent<Camera>() && main->GetComponent<CameraBrain>() && main->GetComponent<AudioListener>());
+        EXPECT_TRUE(main->GetComponent<Camera>() && main->GetComponent<CameraBrain>() &&
+                    main->GetComponent<AudioListener>());
         ASSERT_NE(MainCamera::instance.Get(), nullptr);
         EXPECT_EQ(&MainCamera::instance->object(), main);
 

@@ -22,11 +22,11 @@ using nlohmann::json;
 
 fs::path ProjectContent() { return fs::path(KEYWAY_SOURCE_DIR) / "content"; }
 
-constexpr double kFrame = 1.0 / 60;      // the headless frame time
-constexpr double kShowDelay = 3.5;       // screen lifted to character shown: 0.5 s + 3 s
-constexpr double kGoalToMenu = 1.5;      // goal to level-complete menu
-constexpr double kHiddenFloorWait = 2;   // hidden floor to return or failed menu
-const vec3 kRest(0, 0.08f, 0);           // a character placed on the floor rests at its capsule's skin width
+constexpr double kFrame = 1.0 / 60;     // the headless frame time
+constexpr double kShowDelay = 3.5;      // screen lifted to character shown: 0.5 s + 3 s
+constexpr double kGoalToMenu = 1.5;     // goal to level-complete menu
+constexpr double kHiddenFloorWait = 2;  // hidden floor to return or failed menu
+const vec3 kRest(0, 0.08f, 0);          // a character placed on the floor rests at its capsule's skin width
 
 // One headless run of the main build, every frame traced.
 struct Played {
@@ -65,15 +65,16 @@ struct Played {
 };
 
 // Plays a scenario timeline of the project; settings is the settings file's text ("" = a fresh install).
-Played Play(const std::string& scenario, double seconds, const std::vector<std::string>& traces, const std::string& settings,
-         const char* adverts = "none", std::optional<int> sceneIndex = std::nullopt) {
+Played Play(const std::string& scenario, double seconds, const std::vector<std::string>& traces,
+            const std::string& settings, const char* adverts = "none", std::optional<int> sceneIndex = std::nullopt) {
     RegisterGameTypes();
     Sandbox box;
     if (!settings.empty()) box.File("settings.json", settings);
     fs::path timeline = ProjectContent() / "inputs/scenarios" / scenario;
     EXPECT_TRUE(fs::exists(timeline)) << timeline;
-    std::vector<std::string> args{"--headless", "--content", ProjectContent().string(), "--seconds", std::to_string(seconds),
-                                  "--adverts", adverts, "--input", timeline.string()};
+    std::vector<std::string> args{
+        "--headless", "--content", ProjectContent().string(), "--seconds", std::to_string(seconds), "--adverts",
+        adverts,      "--input",   timeline.string()};
     if (sceneIndex) args.insert(args.end(), {"--scene-index", std::to_string(*sceneIndex)});
     for (const std::string& t : traces) args.insert(args.end(), {"--trace", t});
     Played r;
@@ -86,7 +87,9 @@ Played Play(const std::string& scenario, double seconds, const std::vector<std::
     return r;
 }
 
-vec3 Vec(const json& j) { return j.is_array() ? vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()) : vec3(NAN); }
+vec3 Vec(const json& j) {
+    return j.is_array() ? vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>()) : vec3(NAN);
+}
 
 const std::string kActiveLevel = "GameManager.activeLevel";
 const std::string kCharShown = "GameManager.activeChar:active";
@@ -97,7 +100,8 @@ const std::string kLoading = "LevelLoader.ls";
 // the controls canvas), collects both keys, passes the opened gate and reaches the goal; the
 // level-complete menu's Next button reloads scene 2 with level 1.
 TEST(Scenario, AFreshInstallBootsIntoLevelZeroWalksItWithTheJoystickAndGoesOnToLevelOne) {
-    const std::string keys = "oyunKontrol.toplananAnahtar", hearts = "oyunKontrol.toplananKalp", goal = "oyunKontrol.hedef";
+    const std::string keys = "oyunKontrol.toplananAnahtar", hearts = "oyunKontrol.toplananKalp",
+                      goal = "oyunKontrol.hedef";
     const std::string door = "GameManager.activeLevel.door.door.open", at = "tag:Player:position";
     const std::string move = "GroundworkInputs.move", complete = "GameUI.levelCompMenu:active";
     Played r = Play("fresh-install.json", 45,
@@ -122,10 +126,12 @@ TEST(Scenario, AFreshInstallBootsIntoLevelZeroWalksItWithTheJoystickAndGoesOnToL
     EXPECT_EQ(r.Value(shown, move), json::array({0, 0})) << "no walk input yet";
 
     // The joystick drives the input state: standing still until the finger moves, then walking.
-    size_t walking = r.First([&](size_t i) { return r.Value(i, move).is_array() && r.Value(i, move)[1].get<double>() > 0.5; }, shown);
+    size_t walking = r.First(
+        [&](size_t i) { return r.Value(i, move).is_array() && r.Value(i, move)[1].get<double>() > 0.5; }, shown);
     ASSERT_LT(walking, r.size()) << "the joystick never moved the character";
     EXPECT_GT(r.Real(walking), r.Real(shown)) << "no walk before the touch";
-    EXPECT_LT(glm::distance(Vec(r.Value(walking - 1, at)), Vec(r.Value(shown, at)) + kRest), 5e-3f) << "it stood at the spawn until then";
+    EXPECT_LT(glm::distance(Vec(r.Value(walking - 1, at)), Vec(r.Value(shown, at)) + kRest), 5e-3f)
+        << "it stood at the spawn until then";
 
     // Both keys, one at a time, where the level has them; the gate opens with the second.
     size_t reached = r.FirstWith(goal, true, shown);
@@ -173,7 +179,8 @@ TEST(Scenario, AFreshInstallBootsIntoLevelZeroWalksItWithTheJoystickAndGoesOnToL
 // watched, the character is back at its anchor with one heart and the menu closes; skipped,
 // nothing changes.
 TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterBackWithOneHeart) {
-    const std::string hearts = "oyunKontrol.toplananKalp", dying = "oyunKontrol.gzlzmn", failed = "GameUI.levelFailerMenu:active";
+    const std::string hearts = "oyunKontrol.toplananKalp", dying = "oyunKontrol.gzlzmn",
+                      failed = "GameUI.levelFailerMenu:active";
     const std::string at = "tag:Player:position";
     struct Case {
         const char* adverts;
@@ -181,7 +188,8 @@ TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterB
     } cases[] = {{"ready", true}, {"skip", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.adverts);
-        Played r = Play("hidden-floors.json", 17, {hearts, dying, failed, at, "GameUI.hearttext.text"}, "", c.adverts, 2);
+        Played r =
+            Play("hidden-floors.json", 17, {hearts, dying, failed, at, "GameUI.hearttext.text"}, "", c.adverts, 2);
         ASSERT_GT(r.size(), 900u);
         size_t shown = r.FirstWith(hearts, 3);
         ASSERT_LT(shown, r.size());
@@ -193,7 +201,8 @@ TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterB
             SCOPED_TRACE("hidden floor " + std::to_string(d + 1));
             EXPECT_EQ(r.Value(deaths[d], hearts), 2 - int(d));
             EXPECT_EQ(r.Value(deaths[d], "GameUI.hearttext.text"), std::to_string(2 - d));
-            size_t after = r.First([&](size_t i) { return r.Value(i, dying) == false || r.Value(i, failed) == true; }, deaths[d]);
+            size_t after =
+                r.First([&](size_t i) { return r.Value(i, dying) == false || r.Value(i, failed) == true; }, deaths[d]);
             ASSERT_LT(after, r.size());
             EXPECT_NEAR(r.Scaled(after) - r.Scaled(deaths[d]), kHiddenFloorWait, 1.5 * kFrame);
             bool last = d + 1 == deaths.size();
@@ -223,8 +232,8 @@ TEST(Scenario, LosingEveryHeartFailsTheLevelAndAWatchedAdvertBringsTheCharacterB
 TEST(Scenario, AfterLevelSeventeenTheNextLevelChangesInPlaceAndLevelEighteenFromTheMenuLoadsTheSecondSet) {
     const std::string complete = "GameUI.levelCompMenu:active";
     Played r = Play("level-17-to-18.json", 24,
-                    {kLoading, kActiveLevel, kCharShown, "/Level0:active", "/Level17:active", complete, "GameManager.sl",
-                     "GameManager.isMayanLevel", "settings:SelectedLevel"},
+                    {kLoading, kActiveLevel, kCharShown, "/Level0:active", "/Level17:active", complete,
+                     "GameManager.sl", "GameManager.isMayanLevel", "settings:SelectedLevel"},
                     R"({"OpenedLevel": 18})");
     ASSERT_GT(r.size(), 1300u);
 
@@ -269,9 +278,9 @@ TEST(Scenario, AfterLevelSeventeenTheNextLevelChangesInPlaceAndLevelEighteenFrom
 // paused; everything back at 0 dB once the walls have slid out and the game runs again.
 TEST(Scenario, PauseAndResumeSetTheMixerFromTheSoundSwitches) {
     const std::string sfx = "mixer:SFXVolume", ui = "mixer:SFXUIVolume", music = "mixer:MusicVolume";
-    Played r = Play("pause-resume.json", 12, {sfx, ui, music, "PausePanel.pausePanelOpen", "settings:SFXSettings",
-                                              "settings:MusicSettings"},
-                    "", "none", 2);
+    Played r = Play("pause-resume.json", 12,
+                    {sfx, ui, music, "PausePanel.pausePanelOpen", "settings:SFXSettings", "settings:MusicSettings"}, "",
+                    "none", 2);
     ASSERT_GT(r.size(), 600u);
     EXPECT_EQ(r.Value(0, "settings:SFXSettings"), 1);
     EXPECT_EQ(r.Value(0, "settings:MusicSettings"), 1);

@@ -90,7 +90,8 @@ TEST(Solutions, EveryDistinctLevelOfTheLevelScenesHasOneUnderItsFirstNumber) {
         EXPECT_EQ(kSolutions[i].finale, expected[i].finale) << "level " << expected[i].level;
     }
     std::set<std::string> files, wanted;
-    for (const auto& entry : fs::directory_iterator(ContentRoot() / "inputs/solutions")) files.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(ContentRoot() / "inputs/solutions"))
+        files.insert(entry.path().filename().string());
     for (const Solution& s : kSolutions) wanted.insert(SolutionFile(s.level).filename().string());
     EXPECT_EQ(files, wanted) << "one timeline per distinct level, nothing else";
 }
@@ -118,15 +119,17 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     EXPECT_EQ(events.back().value("quit", false), true) << "the timeline ends the run";
 
     const std::string keys = "oyunKontrol.toplananAnahtar", needed = "oyunKontrol.toplamAnahtar";
-    const std::string hearts = "oyunKontrol.toplananKalp", goal = "oyunKontrol.hedef", swing = "oyunKontrol.cameraTargetEnd";
-    const std::string panel = "GameCompMenu.open", complete = "GameUI.levelCompMenu:active", opened = "settings:OpenedLevel";
+    const std::string hearts = "oyunKontrol.toplananKalp", goal = "oyunKontrol.hedef",
+                      swing = "oyunKontrol.cameraTargetEnd";
+    const std::string panel = "GameCompMenu.open", complete = "GameUI.levelCompMenu:active",
+                      opened = "settings:OpenedLevel";
     const std::string level = "GameManager.activeLevel", at = "tag:Player:position";
     Sandbox box;
     box.File("settings.json", json{{"OpenedLevel", s.level}, {"SelectedLevel", s.level}}.dump());
     Play p = PlayRun(box,
-                     {"--headless", "--content", ContentRoot().string(), "--scene-index", std::to_string(s.scene), "--input",
-                      file.string(), "--seconds", std::to_string(kRunLimit), "--dt", std::to_string(1.0 / fps),
-                      "--trace-every", std::to_string(fps / 6)},
+                     {"--headless", "--content", ContentRoot().string(), "--scene-index", std::to_string(s.scene),
+                      "--input", file.string(), "--seconds", std::to_string(kRunLimit), "--dt",
+                      std::to_string(1.0 / fps), "--trace-every", std::to_string(fps / 6)},
                      {keys, needed, hearts, goal, swing, panel, complete, opened, level, at});
     ASSERT_GT(p.frames.size(), 100u);
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
@@ -137,7 +140,8 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     EXPECT_EQ(p.Value(last, level), "/Level" + std::to_string(ListIndex(s.level))) << "the selected level was played";
     EXPECT_EQ(p.Value(0, opened), s.level);
 
-    json plan = PlanOfTemplate(LevelTemplates(s.scene == 2 ? "scenes/set1.json" : "scenes/set2.json")[ListIndex(s.level)]);
+    json plan =
+        PlanOfTemplate(LevelTemplates(s.scene == 2 ? "scenes/set1.json" : "scenes/set2.json")[ListIndex(s.level)]);
     ASSERT_FALSE(plan.is_null());
     const int total = plan["keyCount"];
     ASSERT_GT(total, 0);
@@ -170,7 +174,8 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, SolutionRun, ::testing::Combine(::testing::ValuesIn(kSolutions), ::testing::ValuesIn(kFrameRates)),
+INSTANTIATE_TEST_SUITE_P(Levels, SolutionRun,
+                         ::testing::Combine(::testing::ValuesIn(kSolutions), ::testing::ValuesIn(kFrameRates)),
                          [](const auto& info) {
                              return "Level" + Padded(std::get<0>(info.param).level) + "At" +
                                     std::to_string(std::get<1>(info.param)) + "fps";

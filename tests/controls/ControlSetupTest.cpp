@@ -3,8 +3,8 @@
 #include <climits>
 
 #include "engine/ui/Graphic.h"
-#include "game/controls/UIButton.h"
 #include "game/common/SavedKeys.h"
+#include "game/controls/UIButton.h"
 #include "tests/controls/ControlsTestSupport.h"
 #include "tests/core/FrameHelper.h"
 
@@ -53,10 +53,8 @@ TEST_P(StartingSensitivity, IsReadBeforeTheFirstFrameAndWrittenBackOnlyWhenRepla
 
 INSTANTIATE_TEST_SUITE_P(Stored, StartingSensitivity,
                          ::testing::Values(SensitivityCase{"Absent", std::nullopt, 5, 5},
-                                           SensitivityCase{"Zero", 0, 5, 5},
-                                           SensitivityCase{"One", 1, 1, 1},
-                                           SensitivityCase{"Ten", 10, 10, 10},
-                                           SensitivityCase{"Eleven", 11, 5, 5},
+                                           SensitivityCase{"Zero", 0, 5, 5}, SensitivityCase{"One", 1, 1, 1},
+                                           SensitivityCase{"Ten", 10, 10, 10}, SensitivityCase{"Eleven", 11, 5, 5},
                                            SensitivityCase{"Large", 1000, 5, 5},
                                            // A negative factor would turn the camera against the finger.
                                            SensitivityCase{"Negative", -3, 5, 5},
@@ -127,7 +125,8 @@ TEST_F(Switchboard, VirtualButtonsHoldTheirFlagFromPressToReleaseOrUntilConsumed
         Object* button;
         bool ControlSetup::*flag;
     };
-    for (Case c : {Case{interaction, &ControlSetup::InteractionButtonDown}, Case{hold, &ControlSetup::HoldObjectButtonDown}}) {
+    for (Case c :
+         {Case{interaction, &ControlSetup::InteractionButtonDown}, Case{hold, &ControlSetup::HoldObjectButtonDown}}) {
         const vec2 at = Screen(vec2(c.button->transform().localPosition()));
         Frame(Finger(0, TouchPhase::Began, at));
         EXPECT_TRUE(board->*c.flag) << c.button->name();

@@ -14,7 +14,8 @@ protected:
         jumpButton.buttonStateOutputEvent.AddListener([this](bool b) { jumps.push_back(b); });
         jumpButton.buttonClickOutputEvent.AddListener([this] { ++jumpClicks; });
         sprint = &Picture(canvas, "Sprint", {800, 0}, {120, 120});
-        sprint->AddComponent<UIVirtualButton>().buttonStateOutputEvent.AddListener([this](bool b) { sprints.push_back(b); });
+        sprint->AddComponent<UIVirtualButton>().buttonStateOutputEvent.AddListener(
+            [this](bool b) { sprints.push_back(b); });
         craneButton->onClick.AddListener([this] { ++craneClicks; });
 
         desktop = &canvas.AddComponent<DesktopControls>();
@@ -196,11 +197,15 @@ TEST_F(Desktop, TheMouseTurnsTheCameraAsAFingerOnTheLookZoneDoes) {
         float sensitivity;
         float dt;
     };
-    const Row rows[] = {{{1920, 1080}, 5, 1 / 30.0f}, {{1920, 1080}, 5, 1 / 120.0f}, {{2560, 1440}, 3, 1 / 30.0f},
-                        {{2560, 1440}, 8, 1 / 120.0f}, {{1280, 720}, 10, 1 / 60.0f}};
+    const Row rows[] = {{{1920, 1080}, 5, 1 / 30.0f},
+                        {{1920, 1080}, 5, 1 / 120.0f},
+                        {{2560, 1440}, 3, 1 / 30.0f},
+                        {{2560, 1440}, 8, 1 / 120.0f},
+                        {{1280, 720}, 10, 1 / 60.0f}};
     const vec2 travel{24, -18};  // screen pixels within one frame: right and down
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.screen.x << "x" << r.screen.y << " sensitivity " << r.sensitivity << " dt " << r.dt);
+        SCOPED_TRACE(testing::Message() << r.screen.x << "x" << r.screen.y << " sensitivity " << r.sensitivity << " dt "
+                                        << r.dt);
         input.SetScreenSize(r.screen);
         zone->magnitudeMultiplier = r.sensitivity;
         Frame(nullptr, r.dt);  // the canvas fits the screen

@@ -40,9 +40,9 @@ TEST_F(Joystick, ThePressMovesTheBaseToThePressPointAndEmitsNothing) {
 }
 
 struct DragCase {
-    vec2 offset;    // drag point from the press point, canvas units (the base is 200 x 200)
-    vec2 emitted;   // offset / 200 x 2.5, unclamped
-    vec2 knob;      // direction clamped to length 1, x 50
+    vec2 offset;   // drag point from the press point, canvas units (the base is 200 x 200)
+    vec2 emitted;  // offset / 200 x 2.5, unclamped
+    vec2 knob;     // direction clamped to length 1, x 50
 };
 
 class JoystickDrag : public Joystick, public ::testing::WithParamInterface<DragCase> {};
@@ -62,11 +62,11 @@ TEST_P(JoystickDrag, EmitsTheScaledOffsetAndKeepsTheKnobInRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, JoystickDrag,
-                         ::testing::Values(DragCase{{40, 0}, {0.5f, 0}, {25, 0}},        // 40 % of the size gives 1 ... at 80
+                         ::testing::Values(DragCase{{40, 0}, {0.5f, 0}, {25, 0}},  // 40 % of the size gives 1 ... at 80
                                            DragCase{{80, 0}, {1, 0}, {50, 0}},
                                            DragCase{{0, -20}, {0, -0.25f}, {0, -12.5f}},
-                                           DragCase{{48, 64}, {0.6f, 0.8f}, {30, 40}},   // length exactly 1
-                                           DragCase{{160, 0}, {2, 0}, {50, 0}},          // beyond range: knob stops
+                                           DragCase{{48, 64}, {0.6f, 0.8f}, {30, 40}},  // length exactly 1
+                                           DragCase{{160, 0}, {2, 0}, {50, 0}},         // beyond range: knob stops
                                            DragCase{{-240, 320}, {-3, 4}, {-30, 40}},
                                            DragCase{{1, 0}, {0.0125f, 0}, {0.625f, 0}}));  // no dead zone
 

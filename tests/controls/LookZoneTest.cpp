@@ -21,7 +21,7 @@ TEST_F(LookZone, EmitsEachFramesMovementTimesTheSensitivity) {
     Press();
     ASSERT_TRUE(zone->Pressed);
     EXPECT_EQ(zone->PointerId, 0);
-    EXPECT_EQ(MarkerPosition(), vec2(-100, 50));  // the marker jumps to the press point
+    EXPECT_EQ(MarkerPosition(), vec2(-100, 50));          // the marker jumps to the press point
     EXPECT_EQ(TakeLook(), (std::vector<vec2>{vec2(0)}));  // the press frame: no movement yet
 
     board->SetLookTouchSensitivity(5);

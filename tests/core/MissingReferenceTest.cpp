@@ -45,10 +45,9 @@ struct ReportCase {
 TEST(MissingReference, ReportsAgainOnlyForAnotherComponentOrAnotherConsequence) {
     const ReportCase cases[] = {
         {"the same component, later frames", [](World&, Object&) {}, 1},
-        {"another component of the same type",
-         [](World& w, Object&) { w.CreateObject("B").AddComponent<Seeker>(); }, 2},
-        {"a second component on the same object",
-         [](World&, Object& first) { first.AddComponent<Seeker>(); }, 2},
+        {"another component of the same type", [](World& w, Object&) { w.CreateObject("B").AddComponent<Seeker>(); },
+         2},
+        {"a second component on the same object", [](World&, Object& first) { first.AddComponent<Seeker>(); }, 2},
         {"the same component, another consequence",
          [](World&, Object& first) { first.GetComponent<Seeker>()->consequence = "the camera stays"; }, 2},
         {"a new component after the first was destroyed",

@@ -12,8 +12,8 @@
 #include "game/common/GameUI.h"
 #include "game/common/Level.h"
 #include "game/common/LevelCompUI.h"
-#include "game/flow/LevelLoader.h"
 #include "game/common/SavedKeys.h"
+#include "game/flow/LevelLoader.h"
 #include "tests/flow/MenusTestSupport.h"
 
 namespace kw::flowtest {
@@ -268,8 +268,10 @@ TEST_F(DigerKodlarTest, RestartReloadsTheSceneAndMenuLoadsTheMainMenu) {
         SCOPED_TRACE("scene " + std::to_string(c.scene) + (c.restart ? " restart" : " menu"));
         MakeLevelScene(c.scene, c.scene == 3 ? 20 : 4);
         int woken = SceneMarker::awakenings;
-        if (c.restart) menus->restartLevel();
-        else menus->menu();
+        if (c.restart)
+            menus->restartLevel();
+        else
+            menus->menu();
         Frames(2);
         EXPECT_EQ(scenes.activeBuildIndex(), c.loaded);
         EXPECT_EQ(SceneMarker::awakenings, woken + 1);

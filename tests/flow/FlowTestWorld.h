@@ -24,7 +24,8 @@ namespace kw::flowtest {
 // A template whose copies are built by a function: an object named `name` at the given place.
 class CodeTemplate final : public TemplateSource {
 public:
-    CodeTemplate(std::string name, std::function<void(Object&)> build) : name_(std::move(name)), build_(std::move(build)) {}
+    CodeTemplate(std::string name, std::function<void(Object&)> build)
+        : name_(std::move(name)), build_(std::move(build)) {}
     const std::string& path() const override { return name_; }
     Object* Instantiate(World& world, Transform* parent, const vec3* position, const quat* rotation) const override {
         Object& o = world.CreateObject(name_, parent);

@@ -8,10 +8,10 @@
 
 #include "game/character/CameraManager.h"
 #include "game/character/CameraTarget.h"
-#include "game/controls/ControlSetup.h"
 #include "game/common/GameUI.h"
 #include "game/common/MiniMapObj.h"
 #include "game/common/SavedKeys.h"
+#include "game/controls/ControlSetup.h"
 #include "tests/flow/FlowTestWorld.h"
 
 namespace kw::flowtest {
@@ -184,7 +184,9 @@ TEST_F(GameManagerTest, StartSequenceWaitsForTimeThenRunsHalfASecondThreeAndThre
             EXPECT_TRUE(HudShown()) << "controls, HUD and minimap come with the character";
             ASSERT_EQ(CountNamed("StartSpark"), 1);
             Object* spark = nullptr;
-            world.ForEachObject([&](Object& o) { if (o.name() == "StartSpark") spark = &o; });
+            world.ForEachObject([&](Object& o) {
+                if (o.name() == "StartSpark") spark = &o;
+            });
             ASSERT_NE(spark, nullptr);
             EXPECT_NEAR(glm::distance(spark->transform().position(), c->transform().position()), 0, 1e-5f);
             EXPECT_FALSE(followRig->follow);
@@ -255,21 +257,20 @@ TEST_P(GameManagerChoice, PicksTheLevelCameraPoseAndCharacter) {
     EXPECT_TRUE(ManagerErrors().empty()) << ManagerErrors().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SavedChoice, GameManagerChoice,
-    ::testing::Values(
-        Choice{"Absent", false, 18, std::nullopt, std::nullopt, 0, "Char0"},
-        Choice{"Level17InTheFirstSet", false, 18, 17, 1, 17, "Char1"},
-        Choice{"Level18InTheSecondSet", true, 3, 18, 0, 0, "Char0"},
-        Choice{"Level20InTheSecondSet", true, 3, 20, 1, 2, "Char1"},
-        Choice{"Level18InTheFirstSetAfterAnInPlaceChange", false, 18, 18, std::nullopt, 0, "Char0"},
-        // Stored indices beyond a list play its last entry; negative ones its first.
-        Choice{"LevelBeyondTheFirstSet", false, 18, 40, std::nullopt, 17, "Char0"},
-        Choice{"LevelBeyondTheSecondSet", true, 3, 30, std::nullopt, 2, "Char0"},
-        Choice{"NegativeLevel", false, 4, -3, std::nullopt, 0, "Char0"},
-        Choice{"CharacterBeyondTheList", false, 4, 1, 5, 1, "Char1"},
-        Choice{"NegativeCharacter", true, 3, 19, -1, 1, "Char0"}),
-    [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SavedChoice, GameManagerChoice,
+                         ::testing::Values(Choice{"Absent", false, 18, std::nullopt, std::nullopt, 0, "Char0"},
+                                           Choice{"Level17InTheFirstSet", false, 18, 17, 1, 17, "Char1"},
+                                           Choice{"Level18InTheSecondSet", true, 3, 18, 0, 0, "Char0"},
+                                           Choice{"Level20InTheSecondSet", true, 3, 20, 1, 2, "Char1"},
+                                           Choice{"Level18InTheFirstSetAfterAnInPlaceChange", false, 18, 18,
+                                                  std::nullopt, 0, "Char0"},
+                                           // Stored indices beyond a list play its last entry; negative ones its first.
+                                           Choice{"LevelBeyondTheFirstSet", false, 18, 40, std::nullopt, 17, "Char0"},
+                                           Choice{"LevelBeyondTheSecondSet", true, 3, 30, std::nullopt, 2, "Char0"},
+                                           Choice{"NegativeLevel", false, 4, -3, std::nullopt, 0, "Char0"},
+                                           Choice{"CharacterBeyondTheList", false, 4, 1, 5, 1, "Char1"},
+                                           Choice{"NegativeCharacter", true, 3, 19, -1, 1, "Char0"}),
+                         [](const ::testing::TestParamInfo<Choice>& info) { return std::string(info.param.name); });
 
 TEST_F(GameManagerTest, OutOfRangeStoredIndicesAreNamedInAWarning) {
     store.SetInt(SavedKeys::SelectedLevel, 9);
@@ -279,8 +280,10 @@ TEST_F(GameManagerTest, OutOfRangeStoredIndicesAreNamedInAWarning) {
     bool levelWarned = false, charWarned = false;
     for (const auto& line : log.lines()) {
         if (line.level != LogLevel::Warning || line.text.find("GameManager") == std::string::npos) continue;
-        levelWarned |= line.text.find("SelectedLevel") != std::string::npos && line.text.find("using 2") != std::string::npos;
-        charWarned |= line.text.find("SelectedChar") != std::string::npos && line.text.find("using 1") != std::string::npos;
+        levelWarned |=
+            line.text.find("SelectedLevel") != std::string::npos && line.text.find("using 2") != std::string::npos;
+        charWarned |=
+            line.text.find("SelectedChar") != std::string::npos && line.text.find("using 1") != std::string::npos;
     }
     EXPECT_TRUE(levelWarned);
     EXPECT_TRUE(charWarned);

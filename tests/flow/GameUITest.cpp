@@ -10,12 +10,12 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
+#include "game/common/GameManager.h"
+#include "game/common/SavedKeys.h"
 #include "game/controls/ControlSetup.h"
 #include "game/controls/UIVirtualTouchZoneLook.h"
-#include "game/common/GameManager.h"
 #include "game/flow/LevelLoader.h"
 #include "game/flow/PausePanel.h"
-#include "game/common/SavedKeys.h"
 #include "game/flow/SoundLevels.h"
 #include "tests/flow/MenusTestSupport.h"
 
@@ -42,7 +42,8 @@ protected:
     GameUI& MakeHud() {
         Object& canvas = Dormant("Canvas");
         GameUI& ui = canvas.AddComponent<GameUI>();
-        ui.ClosedObjs = {&world.CreateObject("Hearts", &canvas.transform()), &world.CreateObject("Keys", &canvas.transform())};
+        ui.ClosedObjs = {&world.CreateObject("Hearts", &canvas.transform()),
+                         &world.CreateObject("Keys", &canvas.transform())};
 
         Object& pause = world.CreateObject("Pause", &canvas.transform());
         PausePanel& panel = pause.AddComponent<PausePanel>();
@@ -173,11 +174,10 @@ TEST_P(GameUIPause, PauseAndResumeSetTheMixerFromTheSwitchesAndTheWallsResumeOnT
 
 // A switch is off only at -1, as the settings page reads it: absent or any other value plays.
 INSTANTIATE_TEST_SUITE_P(Switches, GameUIPause,
-                         ::testing::Values(SwitchCase{1, 1, 0, -15, 0, 0},                    // both on
-                                           SwitchCase{-1, -1, -80, -80, -80, -80},            // both off
+                         ::testing::Values(SwitchCase{1, 1, 0, -15, 0, 0},                        // both on
+                                           SwitchCase{-1, -1, -80, -80, -80, -80},                // both off
                                            SwitchCase{std::nullopt, std::nullopt, 0, -15, 0, 0},  // absent plays
-                                           SwitchCase{1, -1, 0, -80, 0, -80},
-                                           SwitchCase{-1, 1, -80, -15, -80, 0},
+                                           SwitchCase{1, -1, 0, -80, 0, -80}, SwitchCase{-1, 1, -80, -15, -80, 0},
                                            SwitchCase{std::nullopt, -1, 0, -80, 0, -80},
                                            SwitchCase{-1, std::nullopt, -80, -15, -80, 0},
                                            SwitchCase{2, 0, 0, -15, 0, 0}));
@@ -272,8 +272,10 @@ TEST_F(GameUITest, MainMenuAndRestartShowAReadyInterstitialThenLoad) {
         ads->interstitialReady = c.ready;
         int shows = ads->interstitialShows;
         int woken = SceneMarker::awakenings;
-        if (c.restart) ui.RestartGame();
-        else ui.MainMenu();
+        if (c.restart)
+            ui.RestartGame();
+        else
+            ui.MainMenu();
         EXPECT_EQ(ads->interstitialShows, shows + (c.ready ? 1 : 0));
         Frames(2);
         EXPECT_EQ(scenes.activeBuildIndex(), c.scene);

@@ -7,8 +7,8 @@
 
 #include "game/character/CameraTarget.h"
 #include "game/common/GameManager.h"
-#include "game/flow/LevelLoadScene.h"
 #include "game/common/SavedKeys.h"
+#include "game/flow/LevelLoadScene.h"
 #include "tests/flow/FlowTestWorld.h"
 
 namespace kw::flowtest {
@@ -35,14 +35,17 @@ std::string Screen(const std::string& name) {
           {"id": "any", "name": "PressAnyKey"}]}]})";
 }
 
-std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
+std::string Scene(const std::string& objects) {
+    return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}";
+}
 
 class LevelLoaderTest : public FlowWorld {
 protected:
     LevelLoaderTest() {
         Registry::Get().Of<LoadWitness>();
         LevelLoader::loader = nullptr;  // a registration left by another test's world
-        files.Write("builds/main.json", R"({"scenes": ["scenes/boot.json", "scenes/menu.json", "scenes/a.json", "scenes/b.json"]})");
+        files.Write("builds/main.json",
+                    R"({"scenes": ["scenes/boot.json", "scenes/menu.json", "scenes/a.json", "scenes/b.json"]})");
         files.Write("templates/startscreen.json", Screen("StartScreen"));
         files.Write("templates/screen.json", Screen("Screen"));
         files.Write("scenes/boot.json", Scene(R"(
@@ -73,8 +76,8 @@ protected:
 TEST_F(LevelLoaderTest, MapIsTheLinearMapping) {
     struct Case {
         float x, inMin, inMax, outMin, outMax, expected;
-    } cases[] = {{1, 0, 2, 0, 100, 50}, {0, 0, 2, 0, 100, 0}, {2, 0, 2, 0, 100, 100}, {3, 0, 2, 0, 100, 150},
-                 {15, 10, 20, 100, 0, 50}, {-1, -2, 2, 0, 8, 2}};
+    } cases[] = {{1, 0, 2, 0, 100, 50},  {0, 0, 2, 0, 100, 0},     {2, 0, 2, 0, 100, 100},
+                 {3, 0, 2, 0, 100, 150}, {15, 10, 20, 100, 0, 50}, {-1, -2, 2, 0, 8, 2}};
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(LevelLoader::Map(c.x, c.inMin, c.inMax, c.outMin, c.outMax), c.expected) << c.x;
 }
@@ -226,7 +229,8 @@ TEST_F(LevelLoaderTest, ALevelSceneStartsBehindTheScreenAndItsSequenceWaitsForTh
     Frame();
     Transform* target = gm->activeChar->transform().Find("CameraTarget");
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(CameraTarget::target.Get(), target->GetComponent<CameraTarget>()) << "the shown character's target registered";
+    EXPECT_EQ(CameraTarget::target.Get(), target->GetComponent<CameraTarget>())
+        << "the shown character's target registered";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The main menu: the stored character's display model and the carousel that wraps, the level grid
-// unlocked up to "OpenedLevel" with the newest level shining and the locked ones showing a lock, the level start 1.5 s after its
-// button (scene 2 below 18, scene 3 from 18) with one load for several presses, the sliding pages
-// with their one-second locks, and the publisher's page.
+// unlocked up to "OpenedLevel" with the newest level shining and the locked ones showing a lock, the level start 1.5 s
+// after its button (scene 2 below 18, scene 3 from 18) with one load for several presses, the sliding pages with their
+// one-second locks, and the publisher's page.
 #include "game/flow/MenuManager.h"
 
 #include <string>
@@ -10,9 +10,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/common/SavedKeys.h"
 #include "game/controls/UIButton.h"
 #include "game/flow/LevelLoader.h"
-#include "game/common/SavedKeys.h"
 #include "platform/ShineEffect.h"
 #include "platform/UrlOpener.h"
 #include "tests/flow/MenusTestSupport.h"
@@ -119,7 +119,7 @@ TEST_F(MenuManagerTest, StartShowsTheStoredCharacterAndPreparesTheMenu) {
 
 TEST_F(MenuManagerTest, LevelButtonsUnlockUpToTheOpenedLevelAndTheNewestShines) {
     struct Case {
-        int opened;  // 0 also stands for a fresh install
+        int opened;   // 0 also stands for a fresh install
         int shining;  // -1: none
     } cases[] = {{0, 0}, {3, 3}, {kButtons - 1, kButtons - 1}, {kButtons, -1}, {40, -1}};
     for (const Case& c : cases) {
@@ -149,8 +149,10 @@ TEST_F(MenuManagerTest, TheCarouselWrapsAndStoresTheCharacter) {
     } steps[] = {{true, 0}, {true, 1}, {false, 0}, {false, 2}, {false, 1}, {true, 2}, {true, 0}};
     int sparkles = 0;
     for (const Step& s : steps) {
-        if (s.next) m.NextChar();
-        else m.PrevChar();
+        if (s.next)
+            m.NextChar();
+        else
+            m.PrevChar();
         ++sparkles;
         Frame();
         SCOPED_TRACE(std::string(s.next ? "next" : "previous") + " to " + std::to_string(s.sc));

@@ -40,7 +40,9 @@ public:
     explicit TestAdverts(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     std::string_view network() const override { return "test"; }
-    void Load(AdvertKind kind) override { ++(kind == AdvertKind::Rewarded ? state_->rewardedLoads : state_->interstitialLoads); }
+    void Load(AdvertKind kind) override {
+        ++(kind == AdvertKind::Rewarded ? state_->rewardedLoads : state_->interstitialLoads);
+    }
     bool IsReady(AdvertKind kind) const override {
         return kind == AdvertKind::Rewarded ? state_->rewardedReady : state_->interstitialReady;
     }
@@ -72,9 +74,10 @@ protected:
         files.Write("builds/main.json",
                     R"({"scenes": ["scenes/s0.json", "scenes/s1.json", "scenes/s2.json", "scenes/s3.json"]})");
         for (int i = 0; i < 4; ++i)
-            files.Write("scenes/s" + std::to_string(i) + ".json",
-                        R"({"format": "keyway-scene/1", "objects": [{"name": "Marker", "components": [{"type": "FlowSceneMarker", "index": )" +
-                            std::to_string(i) + "}]}]}");
+            files.Write(
+                "scenes/s" + std::to_string(i) + ".json",
+                R"({"format": "keyway-scene/1", "objects": [{"name": "Marker", "components": [{"type": "FlowSceneMarker", "index": )" +
+                    std::to_string(i) + "}]}]}");
         files.Write("audio/main.mixer.json", kMixer);
         ContentErrors errors;
         EXPECT_TRUE(scenes.UseBuild("main", errors));

@@ -163,7 +163,7 @@ struct TurnWorld {
 TEST(DoorControl, StandsStillUntilToldThenEasesToTheWorldHeading) {
     TurnWorld w;
     w.parent.transform().SetEulerAngles(vec3(0, 30, 0));  // the heading is a world one
-    w.control.Door = w.other;                              // replaced by its own object at start
+    w.control.Door = w.other;                             // replaced by its own object at start
     RunFrames(w.world, 5, kFrame);
     EXPECT_EQ(w.control.Door.Get(), &w.door);
     EXPECT_NEAR(DeltaAngle(0, w.door.transform().eulerAngles().y), 30, 1e-3f);

@@ -12,7 +12,9 @@
 namespace kw {
 namespace {
 
-std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
+std::string Scene(const std::string& objects) {
+    return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}";
+}
 
 struct SceneWorld {
     test::TempContent files;
@@ -67,7 +69,8 @@ TEST(HazardScenes, AWrongFieldIsALoadErrorNamingTheObjectAndKey) {
     SceneWorld w;
     ContentErrors errors;
     EXPECT_FALSE(w.Load(Scene(R"({"id": "gate", "name": "Gate", "components": [
-        {"type": "OnlyFrontOpenDoor", "Pivot": "far"}]})"), &errors));
+        {"type": "OnlyFrontOpenDoor", "Pivot": "far"}]})"),
+                        &errors));
     std::string all = Describe(errors);
     EXPECT_NE(all.find("scenes/level.json"), std::string::npos) << all;
     EXPECT_NE(all.find("Pivot"), std::string::npos) << all;

@@ -80,8 +80,8 @@ TEST_F(InputFrames, HeldAxisValuesPassUnsmoothedAndTheLargerPartWins) {
     EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), 0.5f);
     EXPECT_FLOAT_EQ(input.GetAxis("Vertical"), 0.5f);
     Frame([](InputState& in) { in.SetKey("S", true); });
-    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), -1);       // the key is the larger part
-    EXPECT_NEAR(input.GetAxis("Vertical"), 0.5f, 1e-6f);     // its smoothed -0.06 is not yet
+    EXPECT_FLOAT_EQ(input.GetAxisRaw("Vertical"), -1);    // the key is the larger part
+    EXPECT_NEAR(input.GetAxis("Vertical"), 0.5f, 1e-6f);  // its smoothed -0.06 is not yet
     for (int i = 0; i < 9; ++i) Frame();
     EXPECT_NEAR(input.GetAxis("Vertical"), -0.6f, 1e-5f);
     // Axes nobody defined hold what they are given; bad values read 0.
@@ -132,15 +132,18 @@ TEST_F(InputFrames, ButtonsFollowTheirKeysMouseButtonsAndHeldValues) {
     const Step steps[] = {
         {"space", [](InputState& in) { in.SetKey("Space", true); }, true, true, false, 1},
         {"held", nullptr, true, false, false, 1},
-        {"gamepad A beside it: no new press", [](InputState& in) { in.SetKey("Gamepad A", true); }, true, false, false, 1},
+        {"gamepad A beside it: no new press", [](InputState& in) { in.SetKey("Gamepad A", true); }, true, false, false,
+         1},
         {"space lifts, A holds", [](InputState& in) { in.SetKey("Space", false); }, true, false, false, 1},
         {"A lifts", [](InputState& in) { in.SetKey("Gamepad A", false); }, false, false, true, 0},
         {"a timeline's axis value", [](InputState& in) { in.SetAxis("Jump", 1); }, true, true, false, 1},
         {"back to 0", [](InputState& in) { in.SetAxis("Jump", 0); }, false, false, true, 0},
-        {"tapped within a frame: pressed now", [](InputState& in) {
+        {"tapped within a frame: pressed now",
+         [](InputState& in) {
              in.SetKey("Space", true);
              in.SetKey("Space", false);
-         }, true, true, false, 1},
+         },
+         true, true, false, 1},
         {"and released in the next frame", nullptr, false, false, true, 0},
     };
     for (const Step& s : steps) {
@@ -189,13 +192,25 @@ TEST_F(InputFrames, FingersGoThroughTheirPhasesWithDeltas) {
         vec2 position, delta;
     };
     const Step steps[] = {
-        {[](InputState& in) { in.SetTouch(3, TouchPhase::Began, vec2(100, 50)); }, 1, TouchPhase::Began, {100, 50}, {0, 0}},
+        {[](InputState& in) { in.SetTouch(3, TouchPhase::Began, vec2(100, 50)); },
+         1,
+         TouchPhase::Began,
+         {100, 50},
+         {0, 0}},
         {nullptr, 1, TouchPhase::Stationary, {100, 50}, {0, 0}},
         {[](InputState& in) {
              in.SetTouch(3, TouchPhase::Moved, vec2(110, 50));
              in.SetTouch(3, TouchPhase::Moved, vec2(130, 40));
-         }, 1, TouchPhase::Moved, {130, 40}, {30, -10}},
-        {[](InputState& in) { in.SetTouch(3, TouchPhase::Ended, vec2(131, 40)); }, 1, TouchPhase::Ended, {131, 40}, {1, 0}},
+         },
+         1,
+         TouchPhase::Moved,
+         {130, 40},
+         {30, -10}},
+        {[](InputState& in) { in.SetTouch(3, TouchPhase::Ended, vec2(131, 40)); },
+         1,
+         TouchPhase::Ended,
+         {131, 40},
+         {1, 0}},
     };
     for (size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i + 1));
@@ -219,13 +234,13 @@ TEST_F(InputFrames, FingersGoThroughTheirPhasesWithDeltas) {
 // the order they arrived; other keys and fingers are not held up by them.
 TEST_F(InputFrames, EventsThatWouldShareAFrameKeepTheirOrderOneEdgePerFrame) {
     struct Seen {
-        bool f2;             // F2 held
-        int fingers;         // fingers reported
-        TouchPhase phase;    // of finger 0
-        vec2 position;       // of finger 0
-        bool mouseHeld;      // left mouse button held
-        vec2 mouse;          // mouse position
-        bool finger1;        // finger 1 is down
+        bool f2;           // F2 held
+        int fingers;       // fingers reported
+        TouchPhase phase;  // of finger 0
+        vec2 position;     // of finger 0
+        bool mouseHeld;    // left mouse button held
+        vec2 mouse;        // mouse position
+        bool finger1;      // finger 1 is down
     };
     auto frame1 = [](InputState& in) {
         in.SetKey("F2", true);
@@ -237,13 +252,13 @@ TEST_F(InputFrames, EventsThatWouldShareAFrameKeepTheirOrderOneEdgePerFrame) {
         in.SetMousePosition(vec2(5, 5));
         in.SetMouseButton(0, true);
         in.SetMouseButton(0, false);
-        in.SetMousePosition(vec2(7, 7));  // after the click: waits with it
+        in.SetMousePosition(vec2(7, 7));                    // after the click: waits with it
         in.SetTouch(1, TouchPhase::Began, vec2(500, 500));  // another finger goes on at once
     };
     const Seen seen[] = {
-        {true, 2, TouchPhase::Began, {10, 10}, true, {5, 5}, true},     // the presses
-        {false, 2, TouchPhase::Ended, {40, 10}, false, {7, 7}, true},   // moved and lifted, click released
-        {false, 2, TouchPhase::Began, {90, 90}, false, {7, 7}, true},   // down again
+        {true, 2, TouchPhase::Began, {10, 10}, true, {5, 5}, true},    // the presses
+        {false, 2, TouchPhase::Ended, {40, 10}, false, {7, 7}, true},  // moved and lifted, click released
+        {false, 2, TouchPhase::Began, {90, 90}, false, {7, 7}, true},  // down again
         {false, 2, TouchPhase::Stationary, {90, 90}, false, {7, 7}, true},
     };
     for (size_t i = 0; i < std::size(seen); ++i) {

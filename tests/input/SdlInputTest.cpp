@@ -57,12 +57,23 @@ TEST(InputSdl, KeysTakeTheirNamesAndRepeatsAreDropped) {
         const char* name;
     };
     const Case cases[] = {
-        {SDL_SCANCODE_E, "E"},         {SDL_SCANCODE_W, "W"},          {SDL_SCANCODE_A, "A"},
-        {SDL_SCANCODE_S, "S"},         {SDL_SCANCODE_D, "D"},          {SDL_SCANCODE_Z, "Z"},
-        {SDL_SCANCODE_F2, "F2"},       {SDL_SCANCODE_F12, "F12"},      {SDL_SCANCODE_ESCAPE, "Escape"},
-        {SDL_SCANCODE_SPACE, "Space"}, {SDL_SCANCODE_1, "1"},          {SDL_SCANCODE_0, "0"},
-        {SDL_SCANCODE_UP, "UpArrow"},  {SDL_SCANCODE_LSHIFT, "LeftShift"}, {SDL_SCANCODE_RCTRL, "RightControl"},
-        {SDL_SCANCODE_KP_0, "Keypad0"}, {SDL_SCANCODE_RETURN, "Return"},
+        {SDL_SCANCODE_E, "E"},
+        {SDL_SCANCODE_W, "W"},
+        {SDL_SCANCODE_A, "A"},
+        {SDL_SCANCODE_S, "S"},
+        {SDL_SCANCODE_D, "D"},
+        {SDL_SCANCODE_Z, "Z"},
+        {SDL_SCANCODE_F2, "F2"},
+        {SDL_SCANCODE_F12, "F12"},
+        {SDL_SCANCODE_ESCAPE, "Escape"},
+        {SDL_SCANCODE_SPACE, "Space"},
+        {SDL_SCANCODE_1, "1"},
+        {SDL_SCANCODE_0, "0"},
+        {SDL_SCANCODE_UP, "UpArrow"},
+        {SDL_SCANCODE_LSHIFT, "LeftShift"},
+        {SDL_SCANCODE_RCTRL, "RightControl"},
+        {SDL_SCANCODE_KP_0, "Keypad0"},
+        {SDL_SCANCODE_RETURN, "Return"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

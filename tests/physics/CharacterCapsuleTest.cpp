@@ -71,8 +71,10 @@ TEST_P(PhysicsCapsuleTerrain, ClimbsWhatItMayAndStopsAtTheRest) {
     PhysicsScene s;
     s.Floor();
     const float x0 = 2;  // where the slope or step begins
-    if (tc.slope > 0) Ramp(s, x0, tc.slope);
-    else if (tc.stepHeight > 0) s.Box("Step", vec3(x0 + 5, tc.stepHeight * 0.5f, 0), vec3(10, tc.stepHeight, 20));
+    if (tc.slope > 0)
+        Ramp(s, x0, tc.slope);
+    else if (tc.stepHeight > 0)
+        s.Box("Step", vec3(x0 + 5, tc.stepHeight * 0.5f, 0), vec3(10, tc.stepHeight, 20));
     CharacterCapsule& c = s.Character("Walker", vec3(0, 0.1f, 0));
     c.slopeLimit = tc.slopeLimit;
     c.stepOffset = tc.stepOffset;
@@ -262,7 +264,8 @@ TEST_P(PhysicsCapsuleFall, LandsOnTheFloorGrounded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Physics, PhysicsCapsuleFall,
-                         ::testing::Values(FallCase{"UnderGravity", 3, 0, 1}, FallCase{"At20MetresASecond", 4, 20, 0.1f},
+                         ::testing::Values(FallCase{"UnderGravity", 3, 0, 1},
+                                           FallCase{"At20MetresASecond", 4, 20, 0.1f},
                                            FallCase{"At20MetresASecondFromLow", 0.5f, 20, 0.05f}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -375,7 +378,7 @@ TEST(PhysicsCapsule, TeleportMovesWithoutSweeping) {
     s.Floor();
     s.Box("Wall", vec3(2, 1.5f, 0), vec3(1, 3, 10));
     CharacterCapsule& c = s.Character("Walker", vec3(0, 0.08f, 0));
-    s.Steps(1);  // shapes and layers set after AddComponent take effect at the next step
+    s.Steps(1);                     // shapes and layers set after AddComponent take effect at the next step
     c.Teleport(vec3(5, 0.08f, 0));  // through the wall
     EXPECT_EQ(c.transform().position(), vec3(5, 0.08f, 0));
     EXPECT_EQ(c.velocity(), vec3(0));

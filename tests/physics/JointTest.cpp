@@ -464,7 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DriveCase{"Identity", Euler(0, 30, 0), kIdentity, false},
                       DriveCase{"Yaw", kIdentity, Euler(0, 90, 0), false},
                       DriveCase{"Combined", Euler(10, 0, 0), Euler(30, 60, 20), false},
-                      DriveCase{"NearlyHalfATurn", kIdentity, glm::angleAxis(Radians(170), glm::normalize(vec3(1, 1, 0))), false},
+                      DriveCase{"NearlyHalfATurn", kIdentity,
+                                glm::angleAxis(Radians(170), glm::normalize(vec3(1, 1, 0))), false},
                       DriveCase{"FromATurnedStart", Euler(0, 45, 30), Euler(-40, 0, 0), false},
                       DriveCase{"RelativeToATurningCarrier", Euler(0, 0, 20), Euler(0, -60, 0), true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -559,13 +560,14 @@ TEST_P(PhysicsJointConfigurableChain, DrivesHoldAChainAtItsTargetsWithoutBlowing
         quat relative = glm::inverse(parent) * limbs[i]->transform().rotation();
         EXPECT_LT(AngleBetween(relative, bends[i]), c.tolerance) << "limb " << i;
         parent = limbs[i]->transform().rotation();
-        EXPECT_LT(glm::length(limbs[i]->GetComponent<Rigidbody>()->angularVelocity()), 0.5f) << "limb " << i << " is at rest";
+        EXPECT_LT(glm::length(limbs[i]->GetComponent<Rigidbody>()->angularVelocity()), 0.5f)
+            << "limb " << i << " is at rest";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(, PhysicsJointConfigurableChain,
-                         ::testing::Values(ChainCase{"Standing", 20000, 600, 3}, ChainCase{"Controller", 15000, 2000, 3},
-                                           ChainCase{"Medium", 2000, 600, 6}),
+                         ::testing::Values(ChainCase{"Standing", 20000, 600, 3},
+                                           ChainCase{"Controller", 15000, 2000, 3}, ChainCase{"Medium", 2000, 600, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct MotionCase {
@@ -827,49 +829,51 @@ TEST_P(PhysicsJointBadValues, GiveOneErrorAndNeverANaNPose) {
 
 INSTANTIATE_TEST_SUITE_P(
     , PhysicsJointBadValues,
-    ::testing::Values(
-        BadCase{"HingeMotor", Kind::Hinge,
-                [](Joint& j) {
-                    auto& h = static_cast<HingeJoint&>(j);
-                    h.useMotor = true;
-                    h.motor = {kNaN, 10, false};
-                },
-                "motor", true},
-        BadCase{"HingeLimits", Kind::Hinge,
-                [](Joint& j) {
-                    auto& h = static_cast<HingeJoint&>(j);
-                    h.useLimits = true;
-                    h.limits = {kNaN, 30, 0};
-                },
-                "limits", true},
-        BadCase{"HingeSpring", Kind::Hinge,
-                [](Joint& j) {
-                    auto& h = static_cast<HingeJoint&>(j);
-                    h.useSpring = true;
-                    h.spring = {10, kNaN, 0};
-                },
-                "spring", true},
-        BadCase{"BreakForce", Kind::Fixed, [](Joint& j) { j.breakForce = kNaN; }, "breakForce", true},
-        BadCase{"ZeroAxis", Kind::Hinge, [](Joint& j) { j.axis = vec3(0); }, "axis", true},
-        BadCase{"NaNAnchor", Kind::Fixed, [](Joint& j) { j.anchor = vec3(kNaN, 0, 0); }, "anchor", false},
-        BadCase{"TargetRotation", Kind::Configurable,
-                [](Joint& j) {
-                    auto& cj = static_cast<ConfigurableJoint&>(j);
-                    cj.slerpDrive = {100, 10, kInf};
-                    cj.targetRotation = quat(kNaN, 0, 0, 0);
-                },
-                "targetRotation", true},
-        BadCase{"Drive", Kind::Configurable,
-                [](Joint& j) { static_cast<ConfigurableJoint&>(j).slerpDrive = {kNaN, 10, kInf}; }, "slerpDrive", true},
-        BadCase{"AngularLimits", Kind::Configurable,
-                [](Joint& j) {
-                    auto& cj = static_cast<ConfigurableJoint&>(j);
-                    cj.angularXMotion = JointMotion::Limited;
-                    cj.highAngularXLimit.max = kNaN;
-                },
-                "angular limits", true},
-        BadCase{"OwnBodyConnected", Kind::Configurable,
-                [](Joint& j) { j.connectedBody = j.GetComponent<Rigidbody>(); }, "own Rigidbody", false}),
+    ::testing::Values(BadCase{"HingeMotor", Kind::Hinge,
+                              [](Joint& j) {
+                                  auto& h = static_cast<HingeJoint&>(j);
+                                  h.useMotor = true;
+                                  h.motor = {kNaN, 10, false};
+                              },
+                              "motor", true},
+                      BadCase{"HingeLimits", Kind::Hinge,
+                              [](Joint& j) {
+                                  auto& h = static_cast<HingeJoint&>(j);
+                                  h.useLimits = true;
+                                  h.limits = {kNaN, 30, 0};
+                              },
+                              "limits", true},
+                      BadCase{"HingeSpring", Kind::Hinge,
+                              [](Joint& j) {
+                                  auto& h = static_cast<HingeJoint&>(j);
+                                  h.useSpring = true;
+                                  h.spring = {10, kNaN, 0};
+                              },
+                              "spring", true},
+                      BadCase{"BreakForce", Kind::Fixed, [](Joint& j) { j.breakForce = kNaN; }, "breakForce", true},
+                      BadCase{"ZeroAxis", Kind::Hinge, [](Joint& j) { j.axis = vec3(0); }, "axis", true},
+                      BadCase{"NaNAnchor", Kind::Fixed, [](Joint& j) { j.anchor = vec3(kNaN, 0, 0); }, "anchor", false},
+                      BadCase{"TargetRotation", Kind::Configurable,
+                              [](Joint& j) {
+                                  auto& cj = static_cast<ConfigurableJoint&>(j);
+                                  cj.slerpDrive = {100, 10, kInf};
+                                  cj.targetRotation = quat(kNaN, 0, 0, 0);
+                              },
+                              "targetRotation", true},
+                      BadCase{"Drive", Kind::Configurable,
+                              [](Joint& j) {
+                                  static_cast<ConfigurableJoint&>(j).slerpDrive = {kNaN, 10, kInf};
+                              },
+                              "slerpDrive", true},
+                      BadCase{"AngularLimits", Kind::Configurable,
+                              [](Joint& j) {
+                                  auto& cj = static_cast<ConfigurableJoint&>(j);
+                                  cj.angularXMotion = JointMotion::Limited;
+                                  cj.highAngularXLimit.max = kNaN;
+                              },
+                              "angular limits", true},
+                      BadCase{"OwnBodyConnected", Kind::Configurable,
+                              [](Joint& j) { j.connectedBody = j.GetComponent<Rigidbody>(); }, "own Rigidbody", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- scene files

@@ -75,7 +75,8 @@ TEST(PhysicsBody, TorqueAndForceAtAPointSpinIt) {
     body.AddForceAtPosition(vec3(0, 0, 1), vec3(0.5f, 0, 0), ForceMode::Impulse);
     s.Steps(1);
     EXPECT_NEAR(body.velocity().z, 1, 1e-3f);
-    EXPECT_NEAR(body.angularVelocity().y, -0.5f * 6, 1e-2f) << "torque (0.5, 0, 0) x (0, 0, 1) over the cube's inertia 1/6";
+    EXPECT_NEAR(body.angularVelocity().y, -0.5f * 6, 1e-2f)
+        << "torque (0.5, 0, 0) x (0, 0, 1) over the cube's inertia 1/6";
 }
 
 TEST(PhysicsBody, SettingsChangedAtRunTimeTakeEffectByTheNextStep) {

@@ -119,16 +119,16 @@ void DeactivateThenDestroy(World& w, Object& o) {
     w.Destroy(o);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Physics, PhysicsTriggerLeave,
-    ::testing::Values(LeaveCase{"VisitorColliderDisabled", false, DisableCollider, true},
-                      LeaveCase{"VisitorDeactivated", false, Deactivate, false},
-                      LeaveCase{"VisitorDestroyed", false, DestroyObject, false},
-                      LeaveCase{"VisitorColliderDestroyed", false, DestroyCollider, true},
-                      LeaveCase{"VisitorDeactivatedThenDestroyed", false, DeactivateThenDestroy, false},
-                      LeaveCase{"VolumeColliderDisabled", true, DisableCollider, true},
-                      LeaveCase{"VolumeDestroyed", true, DestroyObject, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Physics, PhysicsTriggerLeave,
+                         ::testing::Values(LeaveCase{"VisitorColliderDisabled", false, DisableCollider, true},
+                                           LeaveCase{"VisitorDeactivated", false, Deactivate, false},
+                                           LeaveCase{"VisitorDestroyed", false, DestroyObject, false},
+                                           LeaveCase{"VisitorColliderDestroyed", false, DestroyCollider, true},
+                                           LeaveCase{"VisitorDeactivatedThenDestroyed", false, DeactivateThenDestroy,
+                                                     false},
+                                           LeaveCase{"VolumeColliderDisabled", true, DisableCollider, true},
+                                           LeaveCase{"VolumeDestroyed", true, DestroyObject, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsTrigger, SwitchingAColliderOffAndOnBetweenStepsIsNoEvent) {
     PhysicsScene s;

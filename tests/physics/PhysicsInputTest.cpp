@@ -57,11 +57,12 @@ void RestsNearFloor(PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().positi
 INSTANTIATE_TEST_SUITE_P(
     Physics, PhysicsBadInput,
     ::testing::Values(
-        BadCase{"ZeroBoxSize", [](PhysicsScene& s) -> Object& { return BoxOfSize(s, vec3(0)); }, "above 0", RestsNearFloor},
-        BadCase{"NegativeBoxSizeIsItsMagnitude",
-                [](PhysicsScene& s) -> Object& { return BoxOfSize(s, vec3(-1)); }, "above 0",
-                [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f); }},
-        BadCase{"NaNBoxSize", [](PhysicsScene& s) -> Object& { return BoxOfSize(s, vec3(NAN, 1, 1)); }, "above 0", nullptr},
+        BadCase{"ZeroBoxSize", [](PhysicsScene& s) -> Object& { return BoxOfSize(s, vec3(0)); }, "above 0",
+                RestsNearFloor},
+        BadCase{"NegativeBoxSizeIsItsMagnitude", [](PhysicsScene& s) -> Object& { return BoxOfSize(s, vec3(-1)); },
+                "above 0", [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f); }},
+        BadCase{"NaNBoxSize", [](PhysicsScene& s) -> Object& { return BoxOfSize(s, vec3(NAN, 1, 1)); }, "above 0",
+                nullptr},
         BadCase{"NegativeSphereRadius",
                 [](PhysicsScene& s) -> Object& {
                     Rigidbody& r = s.Ball("Ball", vec3(0, 2, 0));
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                     o.GetComponent<BoxCollider>()->center = vec3(NAN);
                     return o;
                 },
-                "center must be finite", [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f); }},
+                "center must be finite",
+                [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f); }},
         BadCase{"ZeroMassOnADynamicBody",
                 [](PhysicsScene& s) -> Object& {
                     Rigidbody& r = s.DynamicBox("Box", vec3(0, 5, 0));
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     r.SetVelocity(vec3(INFINITY, 0, 0));
                     return r.object();
                 },
-                "needs finite values", [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f); }},
+                "needs finite values",
+                [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f); }},
         BadCase{"NaNPositionOfABody",
                 [](PhysicsScene& s) -> Object& {
                     Rigidbody& r = s.DynamicBox("Box", vec3(0, 0.5f, 0));
@@ -128,13 +131,16 @@ INSTANTIATE_TEST_SUITE_P(
                 [](PhysicsScene& s) -> Object& {
                     Object& o = s.world.CreateObject("Hull");
                     o.transform().SetPosition(vec3(0, 2, 0));
-                    o.AddComponent<MeshCollider>().mesh = Asset<Mesh>(std::make_shared<Mesh>(Mesh::Cube()), "builtin:cube");
+                    o.AddComponent<MeshCollider>().mesh =
+                        Asset<Mesh>(std::make_shared<Mesh>(Mesh::Cube()), "builtin:cube");
                     o.AddComponent<SphereCollider>();
                     o.AddComponent<Rigidbody>();
                     return o;
                 },
                 "cannot be part of a dynamic body",
-                [](PhysicsScene&, Object& o) { EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f) << "its sphere landed"; }}),
+                [](PhysicsScene&, Object& o) {
+                    EXPECT_NEAR(o.transform().position().y, 0.5f, 0.02f) << "its sphere landed";
+                }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsBadInput, CapsuleRadiusZeroIsReportedAndMoveIgnoresNonFiniteSteps) {

@@ -84,16 +84,23 @@ TEST_P(PhysicsMeshFile, LoadsOrSaysWhatIsWrong) {
 INSTANTIATE_TEST_SUITE_P(
     Physics, PhysicsMeshFile,
     ::testing::Values(
-        FileCase{"Quad", R"({"format": "keyway-mesh/1", "vertices": [[0,0,0],[1,0,0],[1,0,1],[0,0,1]], "triangles": [0,3,1, 1,3,2]})", ""},
+        FileCase{
+            "Quad",
+            R"({"format": "keyway-mesh/1", "vertices": [[0,0,0],[1,0,0],[1,0,1],[0,0,1]], "triangles": [0,3,1, 1,3,2]})",
+            ""},
         FileCase{"NotJson", "{", "not valid JSON"},
         FileCase{"WrongFormat", R"({"format": "mesh/9", "vertices": [], "triangles": []})", "keyway-mesh/1"},
-        FileCase{"IndexOutOfRange", R"({"format": "keyway-mesh/1", "vertices": [[0,0,0],[1,0,0],[1,0,1]], "triangles": [0,1,3]})",
+        FileCase{"IndexOutOfRange",
+                 R"({"format": "keyway-mesh/1", "vertices": [[0,0,0],[1,0,0],[1,0,1]], "triangles": [0,1,3]})",
                  "\"triangles\"[2]"},
-        FileCase{"NotWholeTriangles", R"({"format": "keyway-mesh/1", "vertices": [[0,0,0],[1,0,0],[1,0,1]], "triangles": [0,1]})",
+        FileCase{"NotWholeTriangles",
+                 R"({"format": "keyway-mesh/1", "vertices": [[0,0,0],[1,0,0],[1,0,1]], "triangles": [0,1]})",
                  "multiple of 3"},
-        FileCase{"BadVertex", R"({"format": "keyway-mesh/1", "vertices": [[0,0],[1,0,0],[1,0,1]], "triangles": [0,1,2]})",
+        FileCase{"BadVertex",
+                 R"({"format": "keyway-mesh/1", "vertices": [[0,0],[1,0,0],[1,0,1]], "triangles": [0,1,2]})",
                  "\"vertices\"[0]"},
-        FileCase{"UnknownKey", R"({"format": "keyway-mesh/1", "vertices": [], "triangles": [], "uv": []})", "unknown key \"uv\""}),
+        FileCase{"UnknownKey", R"({"format": "keyway-mesh/1", "vertices": [], "triangles": [], "uv": []})",
+                 "unknown key \"uv\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsMesh, UnknownBuiltinAndMissingFileAreErrors) {

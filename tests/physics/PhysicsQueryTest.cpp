@@ -75,13 +75,14 @@ TEST_P(PhysicsQueryMask, RaysSeeOnlyTheLayersAndTriggersAskedFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Physics, PhysicsQueryMask,
-    ::testing::Values(MaskCase{"AllLayers", kAllLayers, QueryTriggers::UseGlobal, true, {"Near", "Middle", "Far", "Zone"}},
-                      MaskCase{"DefaultLayerOnly", 1u, QueryTriggers::UseGlobal, true, {"Near", "Far", "Zone"}},
-                      MaskCase{"Layer5Only", 1u << 5, QueryTriggers::UseGlobal, true, {"Middle"}},
-                      MaskCase{"NoLayer", 0, QueryTriggers::Collide, true, {}},
-                      MaskCase{"TriggersIgnored", kAllLayers, QueryTriggers::Ignore, true, {"Near", "Middle", "Far"}},
-                      MaskCase{"GlobalSaysNoTriggers", kAllLayers, QueryTriggers::UseGlobal, false, {"Near", "Middle", "Far"}},
-                      MaskCase{"TriggersAskedFor", kAllLayers, QueryTriggers::Collide, false, {"Near", "Middle", "Far", "Zone"}}),
+    ::testing::Values(
+        MaskCase{"AllLayers", kAllLayers, QueryTriggers::UseGlobal, true, {"Near", "Middle", "Far", "Zone"}},
+        MaskCase{"DefaultLayerOnly", 1u, QueryTriggers::UseGlobal, true, {"Near", "Far", "Zone"}},
+        MaskCase{"Layer5Only", 1u << 5, QueryTriggers::UseGlobal, true, {"Middle"}},
+        MaskCase{"NoLayer", 0, QueryTriggers::Collide, true, {}},
+        MaskCase{"TriggersIgnored", kAllLayers, QueryTriggers::Ignore, true, {"Near", "Middle", "Far"}},
+        MaskCase{"GlobalSaysNoTriggers", kAllLayers, QueryTriggers::UseGlobal, false, {"Near", "Middle", "Far"}},
+        MaskCase{"TriggersAskedFor", kAllLayers, QueryTriggers::Collide, false, {"Near", "Middle", "Far", "Zone"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsQuery, RayStopsAtItsMaximumDistanceAndMissesWithoutADirection) {

@@ -47,7 +47,9 @@ struct PhysicsScene {
     PhysicsWorld physics{world};
     FrameLoop loop{world, input, nullptr};
 
-    PhysicsScene() { loop.fixedStepHooks.push_back([this] { physics.FixedStep(); }); }
+    PhysicsScene() {
+        loop.fixedStepHooks.push_back([this] { physics.FixedStep(); });
+    }
 
     // Frames of one fixed step each.
     void Steps(int n) {

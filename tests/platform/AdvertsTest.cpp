@@ -28,8 +28,8 @@ struct EndLog {
 struct ScriptedCase {
     const char* mode;
     AdvertKind kind;
-    bool ready;                       // is-ready, and whether Show starts anything
-    std::vector<std::string> ended;   // rewarded events after the next frame
+    bool ready;                      // is-ready, and whether Show starts anything
+    std::vector<std::string> ended;  // rewarded events after the next frame
 };
 
 class PlatformAdvertsScripted : public ::testing::TestWithParam<ScriptedCase> {};

@@ -217,7 +217,8 @@ TEST_P(PlatformCameraRigCollision, WallOnACollisionLayerPullsTheCameraInFrontOfI
 
 INSTANTIATE_TEST_SUITE_P(PlatformCameraRig, PlatformCameraRigCollision,
                          ::testing::Values(CollisionCase{"WallOnTheLayer", 8, 1u << 8, false, true},
-                                           CollisionCase{"WallAmongSeveralLayers", 8, (1u << 3) | (1u << 8), false, true},
+                                           CollisionCase{"WallAmongSeveralLayers", 8, (1u << 3) | (1u << 8), false,
+                                                         true},
                                            CollisionCase{"WallOnAnIgnoredLayer", 9, 1u << 8, false, false},
                                            CollisionCase{"CollisionOff", 8, 0, false, false},
                                            CollisionCase{"TriggerWall", 8, 1u << 8, true, false}),
@@ -315,9 +316,8 @@ TEST(PlatformCameraRigPriority, DisablingTheActiveRigHandsOverToTheNext) {
         VirtualCamera* expected;
     };
     const Step steps[] = {
-        {nullptr, false, &high},  {&high, false, &middle}, {&middle, false, &low},
-        {&high, true, &high},     {&low, false, &high},    {&high, false, nullptr},
-        {&middle, true, &middle},
+        {nullptr, false, &high}, {&high, false, &middle}, {&middle, false, &low},   {&high, true, &high},
+        {&low, false, &high},    {&high, false, nullptr}, {&middle, true, &middle},
     };
     float lastX = 0;
     for (const Step& step : steps) {

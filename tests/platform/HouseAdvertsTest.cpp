@@ -214,7 +214,8 @@ TEST_F(PlatformAdvertsHouse, EachAdvertShowsAPictureOfTheGameItsTitleAndALineOfT
         EXPECT_FALSE(advert.title.empty());
         EXPECT_FALSE(advert.text.empty());
         ExpectAPictureOfTheGame(advert.picture);
-        for (const Graphic* g : std::vector<const Graphic*>{picture, title, line, close->object().GetComponent<Image>()}) {
+        for (const Graphic* g :
+             std::vector<const Graphic*>{picture, title, line, close->object().GetComponent<Image>()}) {
             ASSERT_NE(g, nullptr);
             EXPECT_TRUE(g->isActiveAndEnabled()) << g->object().name();
             EXPECT_GT(g->displayedColor().a, 0.9f) << g->object().name();

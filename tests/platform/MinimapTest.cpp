@@ -101,10 +101,9 @@ TEST(Minimap, TheMarkerAngleIsMinusTheHeading) {
         float angle;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0},     {{0, 90, 0}, -90},   {{0, -45, 0}, 45},   {{0, 270, 0}, 90},
-        {{30, 60, 0}, -60},  // pitch does not change the heading
-        {{0, 120, 25}, -120},
-        {{90, 30, 0}, -30},  // looking straight down: the heading is where its top points
+        {{0, 0, 0}, 0},       {{0, 90, 0}, -90},  {{0, -45, 0}, 45},
+        {{0, 270, 0}, 90},    {{30, 60, 0}, -60},  // pitch does not change the heading
+        {{0, 120, 25}, -120}, {{90, 30, 0}, -30},  // looking straight down: the heading is where its top points
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.euler.y);

@@ -22,17 +22,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using kw::SettingsStore;
+using nlohmann::json;
 
 std::string ReadBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-}
+void WriteBytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 json ReadJson(const fs::path& file) { return json::parse(ReadBytes(file), nullptr, false); }
 
@@ -118,9 +116,13 @@ TEST(SettingsStoreTest, ValuesSurviveIntoANewStoreOnTheSameFile) {
         int value;
     };
     const std::vector<Entry> entries = {
-        {"OpenedLevel", 3},           {"zero", 0},   {"negative", -17},
-        {"max", INT_MAX},             {"min", INT_MIN},
-        {"", 1},                      {"with \"quotes\" and \\ \n", 2},
+        {"OpenedLevel", 3},
+        {"zero", 0},
+        {"negative", -17},
+        {"max", INT_MAX},
+        {"min", INT_MIN},
+        {"", 1},
+        {"with \"quotes\" and \\ \n", 2},
         {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", 4},  // UTF-8 "ключ"
     };
     Sandbox box;
@@ -154,8 +156,7 @@ TEST(SettingsStoreTest, FileHoldsExactlyTheWrittenIntsWithSortedKeys) {
 
 TEST(SettingsStoreTest, CleanFilesLoadAsTheyAreAndWholeFloatsCountAsInts) {
     Sandbox box;
-    const std::string text =
-        R"({"whole": 3.0, "negzero": -0.0, "exp": 1e2, "max": 2147483647, "min": -2147483648})";
+    const std::string text = R"({"whole": 3.0, "negzero": -0.0, "exp": 1e2, "max": 2147483647, "min": -2147483648})";
     WriteBytes(box.File(), text);
     SettingsStore store = box.Open();
 
@@ -313,20 +314,17 @@ TEST_P(BrokenFileTest, IsBackedUpReportedOnceAndReplacedByWhatWasUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     SettingsStoreTest, BrokenFileTest,
-    testing::Values(
-        BrokenCase{"garbage", "this is not json at all", json::object(), {}},
-        BrokenCase{"array", "[1,2]", json::object(), {}},
-        BrokenCase{"number", "7", json::object(), {}},
-        BrokenCase{"empty", "", json::object(), {}},
-        BrokenCase{"whitespace", " \n\t", json::object(), {}},
-        BrokenCase{"truncated", R"({"OpenedLevel": 3)", json::object(), {}},
-        BrokenCase{"binary", std::string("{\"a\":1}\0\xff\xfe", 10), json::object(), {}},
-        BrokenCase{"mixed", R"({"a":1,"b":"x","c":2.5})", json({{"a", 1}}), {"b", "c"}},
-        BrokenCase{"every_bad_kind",
-                   R"({"keep": -4, "str": "5", "half": 2.5, "nul": null, "arr": [1], "obj": {"x": 1},
+    testing::Values(BrokenCase{"garbage", "this is not json at all", json::object(), {}},
+                    BrokenCase{"array", "[1,2]", json::object(), {}}, BrokenCase{"number", "7", json::object(), {}},
+                    BrokenCase{"empty", "", json::object(), {}}, BrokenCase{"whitespace", " \n\t", json::object(), {}},
+                    BrokenCase{"truncated", R"({"OpenedLevel": 3)", json::object(), {}},
+                    BrokenCase{"binary", std::string("{\"a\":1}\0\xff\xfe", 10), json::object(), {}},
+                    BrokenCase{"mixed", R"({"a":1,"b":"x","c":2.5})", json({{"a", 1}}), {"b", "c"}},
+                    BrokenCase{"every_bad_kind",
+                               R"({"keep": -4, "str": "5", "half": 2.5, "nul": null, "arr": [1], "obj": {"x": 1},
                        "flag": true, "over": 2147483648, "under": -2147483649, "huge": 1e300, "also": 8})",
-                   json({{"keep", -4}, {"also", 8}}),
-                   {"str", "half", "nul", "arr", "obj", "flag", "over", "under", "huge"}}),
+                               json({{"keep", -4}, {"also", 8}}),
+                               {"str", "half", "nul", "arr", "obj", "flag", "over", "under", "huge"}}),
     [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsStoreTest, SuccessiveBrokenLoadsNeverOverwriteABackup) {

@@ -43,7 +43,8 @@ TEST_F(MiniMapTargetTest, WaitsFrameByFrameForACharacterCreatedLater) {
     Object& hero = Character();
     manager.activeChar = &hero;
     Frame();
-    EXPECT_EQ(map.target.Get(), hero.transform().Find("PlayerCameraRoot")) << "set on the first frame the character exists";
+    EXPECT_EQ(map.target.Get(), hero.transform().Find("PlayerCameraRoot"))
+        << "set on the first frame the character exists";
 }
 
 }  // namespace

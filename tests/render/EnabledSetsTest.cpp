@@ -33,7 +33,8 @@ EnabledKind MainCameras() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, EnabledSets,
-                         ::testing::Values(KindOf<MeshRenderer>("MeshRenderer"), KindOf<ParticleSystem>("ParticleSystem"),
+                         ::testing::Values(KindOf<MeshRenderer>("MeshRenderer"),
+                                           KindOf<ParticleSystem>("ParticleSystem"),
                                            KindOf<DirectionalLight>("DirectionalLight", MainLight),
                                            KindOf<RenderSettings>("RenderSettings", SettingsOf), MainCameras()),
                          KindName);

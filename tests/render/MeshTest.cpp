@@ -138,11 +138,12 @@ TEST(RenderMesh, CombinePlacesEachPartByItsMatrix) {
     tinted.subMeshes = {{tinted.subMeshes[0].begin(), tinted.subMeshes[0].begin() + 18},
                         {tinted.subMeshes[0].begin() + 18, tinted.subMeshes[0].end()}};  // in two sub-meshes
     const mat4 moved = glm::translate(mat4(1.0f), vec3(10, 0, 0));
-    const mat4 turnedAndStretched =
-        glm::translate(mat4(1.0f), vec3(0, 5, 0)) * glm::mat4_cast(Euler(0, 90, 0)) * glm::scale(mat4(1.0f), vec3(4, 1, 1));
+    const mat4 turnedAndStretched = glm::translate(mat4(1.0f), vec3(0, 5, 0)) * glm::mat4_cast(Euler(0, 90, 0)) *
+                                    glm::scale(mat4(1.0f), vec3(4, 1, 1));
     const mat4 mirrored = glm::translate(mat4(1.0f), vec3(0, 0, -10)) * glm::scale(mat4(1.0f), vec3(-1, 1, 1));
 
-    const Mesh merged = Mesh::Combine({{&cube, moved}, {&tinted, turnedAndStretched}, {nullptr, mat4(1.0f)}, {&cube, mirrored}});
+    const Mesh merged =
+        Mesh::Combine({{&cube, moved}, {&tinted, turnedAndStretched}, {nullptr, mat4(1.0f)}, {&cube, mirrored}});
     ASSERT_EQ(merged.vertices.size(), cube.vertices.size() * 3);
     ASSERT_EQ(merged.normals.size(), merged.vertices.size());
     EXPECT_EQ(merged.triangleCount(), cube.triangleCount() * 3);
@@ -152,7 +153,8 @@ TEST(RenderMesh, CombinePlacesEachPartByItsMatrix) {
     auto boxOf = [&](size_t part) {
         Mesh piece;
         const size_t n = cube.vertices.size();
-        piece.vertices.assign(merged.vertices.begin() + std::ptrdiff_t(part * n), merged.vertices.begin() + std::ptrdiff_t((part + 1) * n));
+        piece.vertices.assign(merged.vertices.begin() + std::ptrdiff_t(part * n),
+                              merged.vertices.begin() + std::ptrdiff_t((part + 1) * n));
         return piece.bounds();
     };
     ExpectNear(boxOf(0).center(), vec3(10, 0, 0), 1e-4f, "moved centre");
@@ -300,8 +302,8 @@ TEST(RenderMeshRenderer, ScenesLoadMaterialsAndReportBadOnes) {
         const char* scene;
         const char* message;
     };
-    for (const Bad& bad : {Bad{"scenes/shiny.json", "unknown key \"shine\""}, Bad{"scenes/short.json", "\"color\" must be"},
-                           Bad{"scenes/missing.json", "none.json"}}) {
+    for (const Bad& bad : {Bad{"scenes/shiny.json", "unknown key \"shine\""},
+                           Bad{"scenes/short.json", "\"color\" must be"}, Bad{"scenes/missing.json", "none.json"}}) {
         SCOPED_TRACE(bad.scene);
         ContentErrors e;
         EXPECT_FALSE(scenes.LoadScenePath(bad.scene, -1, &e));

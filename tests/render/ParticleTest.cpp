@@ -5,9 +5,9 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
-#include "engine/render/ParticleSystem.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
+#include "engine/render/ParticleSystem.h"
 #include "tests/core/FrameHelper.h"
 
 namespace kw {
@@ -25,8 +25,8 @@ void Frames(World& world, float seconds) {
 }
 
 // A system set up by `configure` before it is first enabled (so playOnAwake sees the settings).
-ParticleSystem& MakeSystem(World& world, const std::function<void(ParticleSystem&)>& configure, Transform* parent = nullptr,
-                           const char* name = "Effect") {
+ParticleSystem& MakeSystem(World& world, const std::function<void(ParticleSystem&)>& configure,
+                           Transform* parent = nullptr, const char* name = "Effect") {
     Object& o = world.CreateObject(name, parent);
     o.SetActive(false);
     auto& s = o.AddComponent<ParticleSystem>();
@@ -44,7 +44,10 @@ TEST(RenderParticles, EmissionRateBurstsAndCycles) {
         bool emittingAtEnd;
     };
     const Case cases[] = {
-        {"rate 10 per second", [](ParticleSystem& s) { s.emissionRate = 10; }, {{0.5f, 5}, {1.0f, 10}, {3.0f, 30}}, true},
+        {"rate 10 per second",
+         [](ParticleSystem& s) { s.emissionRate = 10; },
+         {{0.5f, 5}, {1.0f, 10}, {3.0f, 30}},
+         true},
         {"bursts of one cycle",
          [](ParticleSystem& s) {
              s.emissionRate = 0;
@@ -254,14 +257,20 @@ TEST(RenderParticles, LocalParticlesMoveWithTheirParentWorldOnesStay) {
         p.bursts = {{0, 1}};
         p.startSpeed = 0;
     };
-    ParticleSystem& local = MakeSystem(world, [&](ParticleSystem& p) {
-        still(p);
-        p.simulationSpace = ParticleSpace::Local;
-    }, &parent.transform(), "LocalEffect");
-    ParticleSystem& worldly = MakeSystem(world, [&](ParticleSystem& p) {
-        still(p);
-        p.simulationSpace = ParticleSpace::World;
-    }, &parent.transform(), "WorldEffect");
+    ParticleSystem& local = MakeSystem(
+        world,
+        [&](ParticleSystem& p) {
+            still(p);
+            p.simulationSpace = ParticleSpace::Local;
+        },
+        &parent.transform(), "LocalEffect");
+    ParticleSystem& worldly = MakeSystem(
+        world,
+        [&](ParticleSystem& p) {
+            still(p);
+            p.simulationSpace = ParticleSpace::World;
+        },
+        &parent.transform(), "WorldEffect");
     local.transform().SetLocalPosition(vec3(0, 1, 0));
     worldly.transform().SetLocalPosition(vec3(0, 1, 0));
     Frames(world, 0.1f);

@@ -93,7 +93,8 @@ TEST(RenderScene, TheTestSceneShowsLightShadowParticlesAndSky) {
 
     // The canvas label over it all: white in the stem of its 'K' (0.098 to 0.197 em right of the
     // pen, up to the cap height of 0.729 em), the sky again just after the word.
-    const Text* label = world.FindPath("/Canvas/Label") ? world.FindPath("/Canvas/Label")->GetComponent<Text>() : nullptr;
+    const Text* label =
+        world.FindPath("/Canvas/Label") ? world.FindPath("/Canvas/Label")->GetComponent<Text>() : nullptr;
     ASSERT_TRUE(label);
     const float scale = kScreen.y / 1080, size = float(label->fontSize);
     const vec2 corner(40 * scale, kScreen.y - 40 * scale);  // the label's upper-left corner

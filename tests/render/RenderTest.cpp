@@ -38,14 +38,15 @@ TEST(RenderScreenshot, TheFrameIsTheMainCamerasClearColour) {
         SCOPED_TRACE(c.name);
         Folder folder(c.objects);
         const fs::path png = folder.dir() / "out.png";
-        ChildResult r =
-            folder.Run({"--frames", "10", "--trace", "frame", "--screenshot", png.string(), "--at", "0.05"}, kOffscreen);
+        ChildResult r = folder.Run({"--frames", "10", "--trace", "frame", "--screenshot", png.string(), "--at", "0.05"},
+                                   kOffscreen);
         ASSERT_EQ(r.status, 0) << r.err;
         Image image = LoadPng(png);
         ASSERT_EQ(image.width, 1280) << r.err;
         ASSERT_EQ(image.height, 720);
         const int points[][2] = {{0, 0}, {1279, 0}, {0, 719}, {1279, 719}, {640, 360}, {100, 600}};
-        for (const auto& p : points) EXPECT_TRUE(NearColour(image.At(p[0], p[1]), c.r, c.g, c.b)) << p[0] << ", " << p[1];
+        for (const auto& p : points)
+            EXPECT_TRUE(NearColour(image.At(p[0], p[1]), c.r, c.g, c.b)) << p[0] << ", " << p[1];
         // A windowed run traces its frames too, one line each.
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 10) << r.out;
     }
@@ -62,11 +63,15 @@ TEST(RenderCommand, ScreenshotMistakesExitWithAMessage) {
     const std::string unwritable = (folder.dir() / "no-such-folder" / "shot.png").string();
     const Case cases[] = {
         {{"--frames", "2", "--at", "0.5"}, kOffscreen, "--at: needs --screenshot FILE"},
-        {{"--headless", "--frames", "2", "--screenshot", png}, {}, "--screenshot: screenshots are taken of windowed runs"},
+        {{"--headless", "--frames", "2", "--screenshot", png},
+         {},
+         "--screenshot: screenshots are taken of windowed runs"},
         {{"--check", "--screenshot", png}, {}, "--screenshot: screenshots are taken of windowed runs"},
         {{"--frames", "3", "--screenshot", png, "--at", "nope"}, kOffscreen, "--at: 'nope' is not a number of seconds"},
         {{"--frames", "3", "--screenshot", unwritable}, kOffscreen, "--screenshot: cannot write '" + unwritable + "'"},
-        {{"--frames", "3", "--screenshot", png, "--at", "600"}, kOffscreen, "before --at 600 s; '" + png + "' was not written"},
+        {{"--frames", "3", "--screenshot", png, "--at", "600"},
+         kOffscreen,
+         "before --at 600 s; '" + png + "' was not written"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -49,7 +49,8 @@ const std::map<std::string, std::string> kOffscreen{{"SDL_VIDEODRIVER", "offscre
 
 // Runs a program with this process's environment minus any display or video driver, plus env (an
 // empty value removes a variable); stdout and stderr go through files in dir.
-inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::string, std::string>& env, const fs::path& dir) {
+inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::string, std::string>& env,
+                         const fs::path& dir) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
@@ -61,8 +62,10 @@ inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::stri
     vars["ASAN_OPTIONS"] = "detect_leaks=0";
     vars["LP_NUM_THREADS"] = "2";
     for (const auto& [name, value] : env) {
-        if (value.empty()) vars.erase(name);
-        else vars[name] = value;
+        if (value.empty())
+            vars.erase(name);
+        else
+            vars[name] = value;
     }
     std::vector<std::string> entries;
     for (const auto& [name, value] : vars) entries.push_back(name + "=" + value);
@@ -88,7 +91,8 @@ inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::stri
         return r;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
     r.out = ReadText(outFile);
     r.err = ReadText(errFile);
@@ -97,7 +101,8 @@ inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::stri
 
 inline fs::path FreshTempDir(const std::string& stem) {
     static std::atomic<int> counter{0};
-    fs::path dir = fs::temp_directory_path() / (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::path dir =
+        fs::temp_directory_path() / (stem + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -124,7 +129,8 @@ public:
     ChildResult Run(std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
         return RunOn(content(), std::move(args), std::move(env));
     }
-    ChildResult RunOn(const fs::path& contentDir, std::vector<std::string> args, std::map<std::string, std::string> env = {}) const {
+    ChildResult RunOn(const fs::path& contentDir, std::vector<std::string> args,
+                      std::map<std::string, std::string> env = {}) const {
         args.insert(args.begin(), {KEYWAY_BINARY_DIR "/keyway", "--content", contentDir.string(), "--settings",
                                    (dir_ / "settings.json").string()});
         return Spawn(std::move(args), env, dir_);
@@ -170,9 +176,9 @@ inline ::testing::AssertionResult NearColour(const unsigned char* pixel, int r, 
     const int want[3] = {r, g, b};
     for (int i = 0; i < 3; ++i)
         if (std::abs(int(pixel[i]) - want[i]) > tolerance || pixel[3] != 255)
-            return ::testing::AssertionFailure() << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", "
-                                                 << int(pixel[2]) << ", " << int(pixel[3]) << "), expected (" << r
-                                                 << ", " << g << ", " << b << ", 255) within " << tolerance;
+            return ::testing::AssertionFailure()
+                   << "pixel (" << int(pixel[0]) << ", " << int(pixel[1]) << ", " << int(pixel[2]) << ", "
+                   << int(pixel[3]) << "), expected (" << r << ", " << g << ", " << b << ", 255) within " << tolerance;
     return ::testing::AssertionSuccess();
 }
 
@@ -227,12 +233,12 @@ private:
 
 }  // namespace kw::rendertest
 
-#define KW_GL_TEST(Suite, Name)                                                     \
-    void Suite##_##Name##_InChild(::kw::rendertest::GlWindow& window);             \
-    TEST(Suite, Name) {                                                             \
+#define KW_GL_TEST(Suite, Name)                                                                     \
+    void Suite##_##Name##_InChild(::kw::rendertest::GlWindow& window);                              \
+    TEST(Suite, Name) {                                                                             \
         if (!::kw::rendertest::GlChild::InChild()) return ::kw::rendertest::GlChild::RunThisTest(); \
-        ::kw::rendertest::GlWindow window;                                          \
-        ASSERT_TRUE(window.opened());                                               \
-        Suite##_##Name##_InChild(window);                                           \
-    }                                                                               \
+        ::kw::rendertest::GlWindow window;                                                          \
+        ASSERT_TRUE(window.opened());                                                               \
+        Suite##_##Name##_InChild(window);                                                           \
+    }                                                                                               \
     void Suite##_##Name##_InChild(::kw::rendertest::GlWindow& window)

@@ -78,7 +78,8 @@ KW_GL_TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
 
     Mesh painted = Mesh::Cube();
     painted.colors.assign(painted.vertices.size(), Color{0, 0, 1, 1});
-    MeshRenderer& vertexColoured = AddMesh(world, std::make_shared<Mesh>(painted), vec3(-2, -1.5f, 0), Color{1, 1, 0.5f, 1});
+    MeshRenderer& vertexColoured =
+        AddMesh(world, std::make_shared<Mesh>(painted), vec3(-2, -1.5f, 0), Color{1, 1, 0.5f, 1});
 
     const glm::ivec2 size = window.size();
     Renderer renderer(world);
@@ -139,9 +140,11 @@ KW_GL_TEST(RenderGl, SharedMeshesDrawAsOneCallAndEditedVerticesReuseTheirBuffers
     Camera& eye = AddCamera(world, vec3(0, 10, -20), vec3(30, 0, 0));
     eye.clearColor = Color{0, 0, 0, 1};
     const auto cube = Builtin("cube");
-    for (int i = 0; i < 100; ++i) AddMesh(world, cube, vec3(float(i % 10) - 4.5f, 0, float(i / 10)), Color{1, 1, 1, 1}, vec3(0.5f));
+    for (int i = 0; i < 100; ++i)
+        AddMesh(world, cube, vec3(float(i % 10) - 4.5f, 0, float(i / 10)), Color{1, 1, 1, 1}, vec3(0.5f));
     // A flexing strip: its own copy of a plane, rewritten every frame.
-    MeshRenderer& strip = AddMesh(world, Builtin("plane"), vec3(0, 0, -6), Color{1, 0, 1, 1}, vec3(0.3f, 1, 0.1f), "Strip");
+    MeshRenderer& strip =
+        AddMesh(world, Builtin("plane"), vec3(0, 0, -6), Color{1, 0, 1, 1}, vec3(0.3f, 1, 0.1f), "Strip");
     world.CreateObject("Sun").AddComponent<DirectionalLight>().transform().SetEulerAngles(vec3(50, 30, 0));
 
     Renderer renderer(world);
@@ -192,7 +195,8 @@ KW_GL_TEST(RenderGl, CamerasDrawIntoNamedRenderTexturesSkippingMaskedLayers) {
     Camera& eye = AddCamera(world, vec3(0, 0, -10), vec3(0, 180, 0));  // looks away from everything
     eye.clearColor = Color{0.5f, 0.5f, 0.5f, 1};
     AddMesh(world, Builtin("cube"), vec3(0, 0, 0), Color{0, 1, 0, 1}, vec3(2));
-    MeshRenderer& marker = AddMesh(world, Builtin("sphere"), vec3(0, 0, -1.5f), Color{1, 1, 0, 1}, vec3(1.0f), "Marker");
+    MeshRenderer& marker =
+        AddMesh(world, Builtin("sphere"), vec3(0, 0, -1.5f), Color{1, 1, 0, 1}, vec3(1.0f), "Marker");
     marker.object().SetLayer(5);
 
     Camera& map = AddCamera(world, vec3(0, 10, 0), vec3(90, 0, 0), false);  // straight down
@@ -213,7 +217,8 @@ KW_GL_TEST(RenderGl, CamerasDrawIntoNamedRenderTexturesSkippingMaskedLayers) {
     Image screen = Frame(renderer, window);
     EXPECT_EQ(renderer.stats().views, 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    EXPECT_TRUE(NearColour(screen.AtScreen(window.size().x / 2, window.size().y / 2), 128, 128, 128)) << "the main view";
+    EXPECT_TRUE(NearColour(screen.AtScreen(window.size().x / 2, window.size().y / 2), 128, 128, 128))
+        << "the main view";
     const unsigned id = renderer.RenderTextureId("minimap");
     ASSERT_NE(id, 0u);
     EXPECT_EQ(renderer.RenderTextureId("elsewhere"), 0u);
@@ -272,7 +277,8 @@ KW_GL_TEST(RenderGl, ShaderErrorsNameTheShaderAndStage) {
     EXPECT_TRUE(Contains(error, "shader 'broken' (fragment)")) << error;
     EXPECT_FALSE(p);
     EXPECT_TRUE(p.Build("fine", "void main() { gl_Position = vec4(0.0); }",
-                        "out vec4 c; void main() { c = vec4(1.0); }", error)) << error;
+                        "out vec4 c; void main() { c = vec4(1.0); }", error))
+        << error;
     EXPECT_TRUE(p);
 }
 

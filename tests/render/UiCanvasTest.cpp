@@ -94,7 +94,8 @@ TEST_F(CanvasBuild, ImagesLandOnTheirRectanglesAtEveryScreenSize) {
         float scale;  // 2 ^ mean of the two log ratios to 1920x1080
     };
     // One world, resized between builds: every build fits the canvas to the screen of the moment.
-    const Case cases[] = {{{1920, 1080}, 1}, {{1280, 720}, 2.0f / 3}, {{3840, 1080}, std::sqrt(2.0f)}, {{800, 1200}, 0.6804138f}};
+    const Case cases[] = {
+        {{1920, 1080}, 1}, {{1280, 720}, 2.0f / 3}, {{3840, 1080}, std::sqrt(2.0f)}, {{800, 1200}, 0.6804138f}};
     Build();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.screen.x);
@@ -194,9 +195,10 @@ TEST_F(CanvasBuild, ConsecutiveQuadsOfOneTextureShareABatch) {
     const size_t capacity = canvas.vertices().capacity();
     Build();
     ASSERT_EQ(canvas.vertices().size(), before.size());
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), canvas.vertices().begin(), [](const CanvasVertex& a, const CanvasVertex& b) {
-        return a.position == b.position && a.uv == b.uv && a.color == b.color && a.shade == b.shade;
-    }));
+    EXPECT_TRUE(std::equal(
+        before.begin(), before.end(), canvas.vertices().begin(), [](const CanvasVertex& a, const CanvasVertex& b) {
+            return a.position == b.position && a.uv == b.uv && a.color == b.color && a.shade == b.shade;
+        }));
     EXPECT_EQ(canvas.vertices().data(), storage);
     EXPECT_EQ(canvas.vertices().capacity(), capacity);
 }
@@ -314,7 +316,8 @@ TEST_F(CanvasBuild, BrokenSpritesAndFontsAreReportedOnceAndDrawnPlainly) {
     Build();
     Build();
     EXPECT_TRUE(log.HasError({"Image on /Canvas/Missing", "sprite 'sprites/nope.png'", "plain rectangle"}));
-    EXPECT_TRUE(log.HasError({"Image on /Canvas/Broken", "sprite 'sprites/broken.png'", "broken.png' is not a readable PNG"}));
+    EXPECT_TRUE(
+        log.HasError({"Image on /Canvas/Broken", "sprite 'sprites/broken.png'", "broken.png' is not a readable PNG"}));
     EXPECT_TRUE(log.HasError({"Image on /Canvas/Outside", "sprite '../escape.png'"}));
     EXPECT_TRUE(log.HasError({"Text on /Canvas/Label", "font 'fonts/none.ttf'", "builtin:sans"}));
     EXPECT_EQ(log.errors().size(), 4u) << "each fault is reported once";
@@ -338,7 +341,8 @@ TEST_F(CanvasBuild, TextGlyphsFollowTheLayoutInTheElementsPlace) {
     const std::vector<CanvasVertex> vs = Of(text);
     ASSERT_EQ(vs.size(), 4u * 13);  // thirteen characters that are not spaces or newlines
     TextLayout layout;
-    uidraw::Sans().Layout(text.text, Rect{-200, -100, 400, 200}, TextSettings{40, TextAnchor::MiddleCenter, true}, layout);
+    uidraw::Sans().Layout(text.text, Rect{-200, -100, 400, 200}, TextSettings{40, TextAnchor::MiddleCenter, true},
+                          layout);
     ASSERT_EQ(layout.glyphs.size(), 13u);
     const float s = 2.0f / 3;
     const vec2 centre = vec2(640, 360) + vec2(100, 50) * s;

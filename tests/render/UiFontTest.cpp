@@ -51,7 +51,10 @@ TEST(FontAtlas, WidthsAreAdvancesAndKerningScaledByTheFontSize) {
     // Unknown characters and broken UTF-8 take the width of '?'.
     EXPECT_NEAR(f.MeasureWidth("\xE4\xB8\xAD", 20), f.MeasureWidth("?", 20), 1e-4f);
     EXPECT_NEAR(f.MeasureWidth("\xC3", 20), f.MeasureWidth("?", 20), 1e-4f);
-    EXPECT_NEAR(f.MeasureWidth("\xC3" "a", 20), f.MeasureWidth("?a", 20), 1e-4f);
+    EXPECT_NEAR(f.MeasureWidth("\xC3"
+                               "a",
+                               20),
+                f.MeasureWidth("?a", 20), 1e-4f);
 }
 
 TEST(FontAtlas, Utf8DecodesAndRejectsBrokenSequences) {
@@ -61,13 +64,17 @@ TEST(FontAtlas, Utf8DecodesAndRejectsBrokenSequences) {
     };
     const Case cases[] = {
         {"a/b", {'a', '/', 'b'}},
-        {"\xC4\x9F\xC5\x9E", {0x11F, 0x15E}},            // ğ Ş
-        {"\xE2\x80\xA6", {0x2026}},                      // …
-        {"\xF0\x9F\x98\x80", {0x1F600}},                 // four bytes
-        {"\xC0\xAF", {0xFFFD}},                          // overlong '/'
-        {"\xED\xA0\x80", {0xFFFD}},                      // a surrogate
-        {"\xE2\x80" "a", {0xFFFD, 'a'}},                 // cut short: the next character survives
-        {"\xFF" "b", {0xFFFD, 'b'}},
+        {"\xC4\x9F\xC5\x9E", {0x11F, 0x15E}},  // ğ Ş
+        {"\xE2\x80\xA6", {0x2026}},            // …
+        {"\xF0\x9F\x98\x80", {0x1F600}},       // four bytes
+        {"\xC0\xAF", {0xFFFD}},                // overlong '/'
+        {"\xED\xA0\x80", {0xFFFD}},            // a surrogate
+        {"\xE2\x80"
+         "a",
+         {0xFFFD, 'a'}},  // cut short: the next character survives
+        {"\xFF"
+         "b",
+         {0xFFFD, 'b'}},
     };
     for (const Case& c : cases) {
         std::string_view text = c.bytes;
@@ -147,7 +154,8 @@ TEST(FontAtlas, LinesBreakAtNewlinesAndWrapAtSpaces) {
         f.Layout(c.text, Rect{0, 0, c.width, 100}, TextSettings{size, TextAnchor::UpperLeft, c.wrap}, layout);
         EXPECT_EQ(LineTexts(c.text, layout), c.lines);
         for (const TextLine& l : layout.lines)
-            EXPECT_NEAR(l.width, f.MeasureWidth(std::string_view(c.text).substr(l.begin, l.end - l.begin), size), 1e-3f);
+            EXPECT_NEAR(l.width, f.MeasureWidth(std::string_view(c.text).substr(l.begin, l.end - l.begin), size),
+                        1e-3f);
     }
 }
 

@@ -51,7 +51,9 @@ TEST(CanvasScreenshot, TextPlainAndSlicedImagesShowWhereTheyAre) {
     // Corners red, edges green, centre blue; 20-pixel borders.
     WritePicture(folder.content() / "sprites/frame.png", 60, 60, [](int x, int y) {
         const int edges = (x < 20 || x >= 40) + (y < 20 || y >= 40);
-        return edges == 2 ? glm::u8vec4(255, 0, 0, 255) : edges == 1 ? glm::u8vec4(0, 255, 0, 255) : glm::u8vec4(0, 0, 255, 255);
+        return edges == 2   ? glm::u8vec4(255, 0, 0, 255)
+               : edges == 1 ? glm::u8vec4(0, 255, 0, 255)
+                            : glm::u8vec4(0, 0, 255, 255);
     });
     const rt::fs::path png = folder.dir() / "ui.png";
     rt::ChildResult r = folder.Run({"--frames", "6", "--screenshot", png.string(), "--at", "0.05"}, rt::kOffscreen);
@@ -72,7 +74,8 @@ TEST(CanvasScreenshot, TextPlainAndSlicedImagesShowWhereTheyAre) {
     const float gap = (layout.lines[0].baseline + layout.lines[1].baseline + capital) / 2;  // between the lines
     const float x = layout.glyphs[0].rect.center().x;
     EXPECT_TRUE(rt::NearColour(on.At(image, panel + vec2(x, gap)), 230, 230, 230, 2)) << "between the lines";
-    EXPECT_TRUE(rt::NearColour(on.At(image, panel + vec2(x + 60, layout.lines[0].baseline + capital / 2)), 230, 230, 230, 2))
+    EXPECT_TRUE(
+        rt::NearColour(on.At(image, panel + vec2(x + 60, layout.lines[0].baseline + capital / 2)), 230, 230, 230, 2))
         << "beside the first I";
     EXPECT_TRUE(rt::NearColour(on.At(image, vec2(-480, 330)), 230, 230, 230, 2)) << "the panel above the text";
     EXPECT_TRUE(rt::NearColour(on.At(image, vec2(-480, 370)), 51, 102, 153, 2)) << "above the panel";
@@ -88,8 +91,10 @@ TEST(CanvasScreenshot, TextPlainAndSlicedImagesShowWhereTheyAre) {
         const char* where;
     };
     const Sample samples[] = {
-        {{7, 7}, 255, 0, 0, "lower-left corner"},       {{413, 233}, 255, 0, 0, "upper-right corner"},
-        {{7, 120}, 0, 255, 0, "left edge"},             {{210, 7}, 0, 255, 0, "bottom edge"},
+        {{7, 7}, 255, 0, 0, "lower-left corner"},
+        {{413, 233}, 255, 0, 0, "upper-right corner"},
+        {{7, 120}, 0, 255, 0, "left edge"},
+        {{210, 7}, 0, 255, 0, "bottom edge"},
         {{210, 120}, 0, 0, 255, "centre"},
         {{60, 120}, 0, 0, 255, "a third of the way in: centre, as the corners kept their size"},
     };
@@ -204,7 +209,8 @@ TEST(MinimapScreenshot, TheMapShowsTheFloorUnderTheTargetAndTheTurnedMarker) {
     // The marker in the middle, turned a quarter clockwise for a target facing east.
     EXPECT_TRUE(rt::NearColour(on.At(image, centre), 255, 0, 0)) << "marker";
     EXPECT_TRUE(rt::NearColour(on.At(image, centre + vec2(30, 0)), 255, 0, 0)) << "marker turned across";
-    EXPECT_TRUE(rt::NearColour(on.At(image, centre + vec2(0, 30)), 51, 204, 77, 3)) << "where the unturned marker would be";
+    EXPECT_TRUE(rt::NearColour(on.At(image, centre + vec2(0, 30)), 51, 204, 77, 3))
+        << "where the unturned marker would be";
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ public:
     static void Reflect(TypeBuilder<Hinge>& t) { t.RequiredField("leaf", &Hinge::leaf).Field("stop", &Hinge::stop); }
 };
 
-std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
+std::string Scene(const std::string& objects) {
+    return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}";
+}
 
 class SceneFiles : public ::testing::Test {
 protected:
@@ -169,7 +171,8 @@ TEST_F(SceneFiles, TemplatePlacementOverridesRootAndKeepsItsOwnReferences) {
 }
 
 TEST_F(SceneFiles, InstantiatedCopiesAreIndependentAndWake) {
-    ASSERT_TRUE(Load(Scene(R"({"id": "s", "name": "S", "components": [{"type": "Gadget", "spawn": "templates/lever.json"}]})")));
+    ASSERT_TRUE(Load(
+        Scene(R"({"id": "s", "name": "S", "components": [{"type": "Gadget", "spawn": "templates/lever.json"}]})")));
     Gadget& s = *Root("S").GetComponent<Gadget>();
     gLog.clear();
     Object* a = world.Instantiate(s.spawn, vec3(1, 0, 0), Euler(0, 90, 0));
@@ -222,30 +225,40 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"UnknownObjectKey", R"({"objects": [{"name": "X", "colour": 1}]})", "/X", "colour", "unknown key"},
         BadScene{"UnknownType", R"({"objects": [{"name": "X", "components": [{"type": "Nope"}]}]})", "/X",
                  "components[0].type", "unknown component type 'Nope'"},
-        BadScene{"UnknownField", R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Gadget", "sped": 1}]}]}]})",
-                 "/X/Y", "components[0].sped", "no field 'sped'"},
-        BadScene{"WrongValueType", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "speed": "fast"}]}]})",
-                 "/X", "components[0].speed", "expected a number, got a string"},
+        BadScene{
+            "UnknownField",
+            R"({"objects": [{"name": "X", "children": [{"name": "Y", "components": [{"type": "Gadget", "sped": 1}]}]}]})",
+            "/X/Y", "components[0].sped", "no field 'sped'"},
+        BadScene{"WrongValueType",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "speed": "fast"}]}]})", "/X",
+                 "components[0].speed", "expected a number, got a string"},
         BadScene{"WrongEnum", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "axis": "W"}]}]})", "/X",
                  "components[0].axis", "'W' is not one of X, Y, Z"},
-        BadScene{"UnresolvedReference", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "other": "#ghost"}]}]})",
-                 "/X", "components[0].other", "no object with id 'ghost'"},
-        BadScene{"MissingDescendant", R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "handle": "#x/Nope"}]}]})",
-                 "/x", "components[0].handle", "no descendant 'Nope'"},
-        BadScene{"ReferenceWithoutComponent", R"({"objects": [{"id": "x"}, {"id": "y", "components": [{"type": "Gadget", "partner": "#x"}]}]})",
+        BadScene{"UnresolvedReference",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "other": "#ghost"}]}]})", "/X",
+                 "components[0].other", "no object with id 'ghost'"},
+        BadScene{"MissingDescendant",
+                 R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "handle": "#x/Nope"}]}]})", "/x",
+                 "components[0].handle", "no descendant 'Nope'"},
+        BadScene{"ReferenceWithoutComponent",
+                 R"({"objects": [{"id": "x"}, {"id": "y", "components": [{"type": "Gadget", "partner": "#x"}]}]})",
                  "/y", "components[0].partner", "has no Gadget"},
         BadScene{"MissingTemplate", R"({"objects": [{"id": "x", "template": "templates/none.json"}]})", "/x",
                  "template", "cannot open"},
-        BadScene{"PathOutsideContent", R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "spawn": "../secret.json"}]}]})",
-                 "/x", "components[0].spawn", "may not leave the content folder"},
+        BadScene{"PathOutsideContent",
+                 R"({"objects": [{"id": "x", "components": [{"type": "Gadget", "spawn": "../secret.json"}]}]})", "/x",
+                 "components[0].spawn", "may not leave the content folder"},
         BadScene{"DuplicateId", R"({"objects": [{"id": "x"}, {"id": "x"}]})", "/x", "id", "used twice"},
-        BadScene{"AmbiguousEventMethod", R"({"objects": [{"id": "x", "components": [{"type": "Gadget"}, {"type": "SceneMarker"}]},
+        BadScene{"AmbiguousEventMethod",
+                 R"({"objects": [{"id": "x", "components": [{"type": "Gadget"}, {"type": "SceneMarker"}]},
                  {"id": "y", "components": [{"type": "Gadget", "changed": [{"target": "#x", "method": "Bump"}]}]}]})",
                  "/y", "components[0].changed", "name the one meant"},
-        BadScene{"FieldsNotAnObject", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": 3}]}]})",
-                 "/X", "components[0].fields", "expected an object of field values"},
-        BadScene{"UnknownFieldInFields", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": {"kind": 1}}]}]})",
-                 "/X", "components[0].fields.kind", "no field 'kind'"},
+        BadScene{"FieldsNotAnObject",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": 3}]}]})", "/X",
+                 "components[0].fields", "expected an object of field values"},
+        BadScene{"UnknownFieldInFields",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": {"kind": 1}}]}]})", "/X",
+                 "components[0].fields.kind", "no field 'kind'"},
         BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -287,9 +300,12 @@ TEST_F(SceneFiles, BackgroundLoadSwitchesInAtTheEndOfTheFrame) {
 
 TEST_F(SceneFiles, CheckReportsEveryErrorOfABuild) {
     EXPECT_TRUE(CheckBuild(content, "main").empty());
-    files.Write("scenes/b.json", Scene(R"({"name": "B", "components": [{"type": "Gadget", "speed": "x", "sped": 1}]})"));
-    files.Write("templates/broken.json", Scene(R"({"id": "t", "components": [{"type": "Gadget", "other": "#nobody"}]})"));
-    files.Write("scenes/a.json", Scene(R"({"name": "A", "components": [{"type": "Gadget", "spawn": "templates/broken.json"}]})"));
+    files.Write("scenes/b.json",
+                Scene(R"({"name": "B", "components": [{"type": "Gadget", "speed": "x", "sped": 1}]})"));
+    files.Write("templates/broken.json",
+                Scene(R"({"id": "t", "components": [{"type": "Gadget", "other": "#nobody"}]})"));
+    files.Write("scenes/a.json",
+                Scene(R"({"name": "A", "components": [{"type": "Gadget", "spawn": "templates/broken.json"}]})"));
     Content fresh(files.root());
     ContentErrors errors = CheckBuild(fresh, "main");
     std::string all = Describe(errors);
@@ -306,27 +322,38 @@ struct RequiredCase {
 };
 
 TEST_F(SceneFiles, CheckNamesEveryRequiredReferenceLeftUnset) {
-    const std::string unsetInA = "scenes/a.json: object /A: key 'components[0].leaf': required reference to Transform is not set";
+    const std::string unsetInA =
+        "scenes/a.json: object /A: key 'components[0].leaf': required reference to Transform is not set";
     const std::string unsetInTemplate =
         "templates/hinge.json: object /h: key 'components[0].leaf': required reference to Transform is not set";
     const RequiredCase cases[] = {
         {"set", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": "#a"}]})", "", {}},
-        {"set to a child", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": "#a/L"}],
-                              "children": [{"name": "L"}]})", "", {}},
+        {"set to a child",
+         R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": "#a/L"}],
+                              "children": [{"name": "L"}]})",
+         "",
+         {}},
         {"left out", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "stop": "#a"}]})", "", {unsetInA}},
         {"set to null", R"({"id": "a", "name": "A", "components": [{"type": "Hinge", "leaf": null}]})", "", {unsetInA}},
         {"on the second component",
-         R"({"id": "a", "name": "A", "components": [{"type": "Gadget"}, {"type": "Hinge"}]})", "",
+         R"({"id": "a", "name": "A", "components": [{"type": "Gadget"}, {"type": "Hinge"}]})",
+         "",
          {"scenes/a.json: object /A: key 'components[1].leaf': required reference to Transform is not set"}},
-        {"on a child", R"({"id": "a", "name": "A", "children": [{"name": "C", "components": [{"type": "Hinge"}]}]})", "",
+        {"on a child",
+         R"({"id": "a", "name": "A", "children": [{"name": "C", "components": [{"type": "Hinge"}]}]})",
+         "",
          {"scenes/a.json: object /A/C: key 'components[0].leaf': required reference to Transform is not set"}},
-        {"set in the template", R"({"id": "a", "template": "templates/hinge.json"})",
-         R"({"id": "h", "components": [{"type": "Hinge", "leaf": "#h"}]})", {}},
+        {"set in the template",
+         R"({"id": "a", "template": "templates/hinge.json"})",
+         R"({"id": "h", "components": [{"type": "Hinge", "leaf": "#h"}]})",
+         {}},
         {"left out by a template placed twice",
          R"({"id": "a", "template": "templates/hinge.json"}, {"id": "b", "template": "templates/hinge.json"})",
-         R"({"id": "h", "components": [{"type": "Hinge"}]})", {unsetInTemplate}},
+         R"({"id": "h", "components": [{"type": "Hinge"}]})",
+         {unsetInTemplate}},
         {"added unset by a placement",
-         R"({"id": "a", "name": "A", "template": "templates/lever.json", "components": [{"type": "Hinge"}]})", "",
+         R"({"id": "a", "name": "A", "template": "templates/lever.json", "components": [{"type": "Hinge"}]})",
+         "",
          {unsetInA}},
     };
     for (const RequiredCase& c : cases) {
@@ -334,7 +361,8 @@ TEST_F(SceneFiles, CheckNamesEveryRequiredReferenceLeftUnset) {
         test::TempContent folder;
         folder.Write("builds/main.json", R"({"scenes": ["scenes/a.json"]})");
         folder.Write("scenes/a.json", Scene(c.sceneA));
-        folder.Write("templates/lever.json", Scene(R"({"id": "root", "name": "Lever", "components": [{"type": "Gadget"}]})"));
+        folder.Write("templates/lever.json",
+                     Scene(R"({"id": "root", "name": "Lever", "components": [{"type": "Gadget"}]})"));
         if (*c.template_) folder.Write("templates/hinge.json", Scene(c.template_));
         Content fresh(folder.root());
         std::vector<std::string> found;
@@ -351,7 +379,8 @@ TEST_F(SceneFiles, ARequiredReferenceLeftUnsetStillLoads) {
 }
 
 TEST_F(SceneFiles, ProjectNamesLayersAndTags) {
-    files.Write("project.json", R"({"format": "keyway-project/1", "layers": {"8": "Player"}, "tags": ["Key", "hedef"]})");
+    files.Write("project.json",
+                R"({"format": "keyway-project/1", "layers": {"8": "Player"}, "tags": ["Key", "hedef"]})");
     Content project(files.root());
     SceneManager withProject(world, project);
     files.Write("scenes/p.json", Scene(R"({"name": "P", "layer": "Player", "tag": "hedef"})"));

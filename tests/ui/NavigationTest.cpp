@@ -31,7 +31,8 @@ protected:
         MakeButton("Covered", {600, -200});
         Picture(canvas, "Cover", {600, -200}, {400, 300});
         MakeButton("Locked", {-300, -200}).SetInteractable(false);
-        for (Button* button : {a, b, c, d}) button->onClick.AddListener([this, button] { pressed.push_back(button->object().name()); });
+        for (Button* button : {a, b, c, d})
+            button->onClick.AddListener([this, button] { pressed.push_back(button->object().name()); });
         Frame();
     }
 
@@ -61,12 +62,13 @@ TEST_F(NavigationWorld, TheFirstKeyShowsTheFocusAndArrowsMoveItToTheNearestReach
         const char* key;
         const char* framed;
     };
-    const Step steps[] = {{"RightArrow", "A"},  // the first key only shows the focus
-                          {"RightArrow", "B"}, {"RightArrow", "C"},
-                          {"RightArrow", "C"},  // nothing reachable further right: the covered and off-screen ones
-                          {"DownArrow", "D"},   {"UpArrow", "B"},   {"LeftArrow", "A"},
-                          {"DownArrow", "D"},   // not the locked one below A, nor the one scaled to nothing
-                          {"Gamepad DpadUp", "B"}, {"Gamepad DpadRight", "C"}};
+    const Step steps[] = {
+        {"RightArrow", "A"},  // the first key only shows the focus
+        {"RightArrow", "B"},     {"RightArrow", "C"},
+        {"RightArrow", "C"},  // nothing reachable further right: the covered and off-screen ones
+        {"DownArrow", "D"},      {"UpArrow", "B"},
+        {"LeftArrow", "A"},      {"DownArrow", "D"},  // not the locked one below A, nor the one scaled to nothing
+        {"Gamepad DpadUp", "B"}, {"Gamepad DpadRight", "C"}};
     for (const Step& s : steps) {
         Press(s.key);
         EXPECT_EQ(Framed(), s.framed) << s.key;
@@ -198,7 +200,7 @@ TEST_F(NavigationWorld, ASliderTakesTheStepsAlongItsDirection) {
     slider.SetMaxValue(10);
     slider.SetWholeNumbers(true);
     slider.SetValue(5);
-    Press("RightArrow");  // the focus on A
+    Press("RightArrow");                                            // the focus on A
     for (const char* key : {"DownArrow", "DownArrow"}) Press(key);  // D, then the slider
     ASSERT_EQ(Framed(), "Slider");
     Press("RightArrow");

@@ -63,7 +63,9 @@ TEST_F(UiButton, ClickListenersAreAddedAndRemovedAtRunTime) {
     Frame(Finger(0, TouchPhase::Moved, {960, 900}));
     Frame(Finger(0, TouchPhase::Ended, {960, 900}));
     input.SetMousePresent(true);
-    Frame(All({[](InputState& in) { in.SetMousePosition({960, 540}); },
+    Frame(All({[](InputState& in) {
+                   in.SetMousePosition({960, 540});
+               },
                [](InputState& in) { in.SetMouseButton(1, true); }}));
     Frame([](InputState& in) { in.SetMouseButton(1, false); });
     EXPECT_EQ(second, 3);

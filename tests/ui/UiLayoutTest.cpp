@@ -46,7 +46,8 @@ TEST_F(UiLayout, CanvasesScaleFromTheReferenceResolution) {
     Canvas& canvas = *o.GetComponent<Canvas>();
     canvas.scaleFactor = 1.5f;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y) + " match " + std::to_string(c.match));
+        SCOPED_TRACE(std::to_string(c.screen.x) + "x" + std::to_string(c.screen.y) + " match " +
+                     std::to_string(c.match));
         input.SetScreenSize(c.screen);
         canvas.scaleMode = c.mode;
         canvas.matchWidthOrHeight = c.match;
@@ -74,7 +75,10 @@ TEST_F(UiLayout, AnchorsPivotsAndSizesPlaceElementsInScreenPixels) {
     const float k = 2.0f / 3;
     const Case cases[] = {
         {{1920, 1080}, {910, 490, 0}, {1870, 1030, 0}, {1900, 1060, 0}, {1900, 1035, 0}},
-        {{1280, 720}, {640 - 50 * k, 360 - 50 * k, 0}, {1280 - 50 * k, 720 - 50 * k, 0}, {1280 - 20 * k, 720 - 20 * k, 0},
+        {{1280, 720},
+         {640 - 50 * k, 360 - 50 * k, 0},
+         {1280 - 50 * k, 720 - 50 * k, 0},
+         {1280 - 20 * k, 720 - 20 * k, 0},
          {1280 - 20 * k, 720 - 45 * k, 0}},
     };
     for (const Case& c : cases) {

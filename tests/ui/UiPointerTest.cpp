@@ -80,7 +80,8 @@ TEST_F(UiPointer, EnterAndExitFollowTheMouseAndFingers) {
     Frame([](InputState& in) { in.SetMouseButton(0, false); });
     EXPECT_EQ(Take(), (Lines{"B enter -1", "B down -1", "B up -1", "B click -1"}));  // the mouse stays over it
     // A click within one frame: pressed in that frame, released and clicked in the next.
-    Frame(All({[](InputState& in) { in.SetMouseButton(1, true); }, [](InputState& in) { in.SetMouseButton(1, false); }}));
+    Frame(
+        All({[](InputState& in) { in.SetMouseButton(1, true); }, [](InputState& in) { in.SetMouseButton(1, false); }}));
     EXPECT_EQ(Take(), (Lines{"B down -2"}));
     Frame();
     EXPECT_EQ(Take(), (Lines{"B up -2", "B click -2"}));

@@ -21,7 +21,9 @@ public:
     static void Reflect(TypeBuilder<Counter>& t) { t.Method("Bump", &Counter::Bump).Method("Take", &Counter::Take); }
 };
 
-std::string Scene(const std::string& objects) { return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}"; }
+std::string Scene(const std::string& objects) {
+    return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}";
+}
 
 class UiScene : public UiWorld {
 protected:
@@ -118,7 +120,8 @@ TEST_F(UiScene, BadUiFieldsAreReportedAgainstTheirKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.component);
         ContentErrors errors;
-        EXPECT_FALSE(Load(Scene(std::string(R"({"id": "x", "name": "X", "components": [)") + c.component + "]}"), &errors));
+        EXPECT_FALSE(
+            Load(Scene(std::string(R"({"id": "x", "name": "X", "components": [)") + c.component + "]}"), &errors));
         ASSERT_FALSE(errors.empty());
         EXPECT_NE(errors[0].ToString().find(c.report), std::string::npos) << errors[0].ToString();
     }
