@@ -1,6 +1,8 @@
 #include "engine/render/Screenshot.h"
 
 #include <epoxy/gl.h>
+#include <fstream>
+#include <string>
 #include <stb/stb_image_write.h>
 
 namespace kw {
@@ -27,11 +29,24 @@ bool WritePng(const std::filesystem::path& file, const Pixels& pixels, std::stri
         error = "cannot write '" + file.string() + "': there is no frame to write";
         return false;
     }
+    // Encoded in memory, then written with every step checked: a full disk or a device that takes
+    // no data is an error, not a picture reported as written.
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
+    };
     stbi_flip_vertically_on_write(1);
-    int ok =
-        stbi_write_png(file.string().c_str(), pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4);
+    const int encoded =
+        stbi_write_png_to_func(append, &png, pixels.width, pixels.height, 4, pixels.rgba.data(), pixels.width * 4);
     stbi_flip_vertically_on_write(0);
-    if (!ok) {
+    if (!encoded) {
+        error = "cannot write '" + file.string() + "': the picture could not be encoded";
+        return false;
+    }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), std::streamsize(png.size()));
+    out.close();
+    if (!out) {
         error = "cannot write '" + file.string() + "'";
         return false;
     }
