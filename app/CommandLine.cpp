@@ -105,6 +105,11 @@ const std::vector<OptionDef>& Options() {
          [](RunOptions& o, const std::string& v, std::string& error) {
              double s = 0;
              if (!ParseSeconds(v, false, s, error)) return false;
+             // Shorter frames would never reach an end, longer ones break the clocks' precision.
+             if (s < RunOptions::kMinDt || s > RunOptions::kMaxDt) {
+                 error = "must be from 0.0001 to 1 second, got '" + v + "'";
+                 return false;
+             }
              o.dt = s;
              return true;
          }},
@@ -229,7 +234,7 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
   --build NAME            build list content/builds/NAME.json (default: main)
   --scene PATH            start in this scene (a content path) instead of build index 0
   --scene-index N         start in the build's scene N
-  --dt SECONDS            fixed frame time (headless default: 1/60); a windowed run given it
+  --dt SECONDS            fixed frame time, 0.0001 to 1 (headless default: 1/60); a windowed run given it
                           steps by it whatever the real frame rate, so what happens at a time
                           (a screenshot --at it) does not depend on the machine's load
   --frames N              stop after N frames

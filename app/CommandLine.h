@@ -17,6 +17,7 @@ struct RunOptions {
     std::optional<std::string> scenePath;
     std::optional<int> sceneIndex;
     static constexpr double kHeadlessDt = 1.0 / 60.0;
+    static constexpr double kMinDt = 1e-4, kMaxDt = 1.0;  // the frame times --dt accepts
     // Fixed frame time: a headless run's (kHeadlessDt when not given); a windowed run uses it
     // only when given, and measures real frame times otherwise.
     std::optional<double> dt;

@@ -148,6 +148,29 @@ bool LoadTimeline(const RunOptions& o, InputTimeline& timeline) {
 }
 
 // Where traces go: the --trace-out file, opened (emptied) here, or standard output.
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// False, naming both, when an output of the run (traces, a screenshot) is one of its inputs (the
+// settings file, the input timeline): writing it would destroy the input.
+bool OutputsSpareInputs(const RunOptions& o, const fs::path& settingsFile) {
+    const std::pair<const char*, std::optional<fs::path>> inputs[] = {{"the settings file", settingsFile},
+                                                                      {"the input timeline", o.input}};
+    const std::pair<const char*, const std::optional<fs::path>&> outputs[] = {{"--trace-out", o.traceOut},
+                                                                              {"--screenshot", o.screenshot}};
+    for (const auto& [option, output] : outputs)
+        for (const auto& [what, input] : inputs)
+            if (output && input && SameFile(*output, *input)) {
+                LogError(std::string(option) + ": '" + output->string() + "' is " + what +
+                         " of this run; it is not overwritten");
+                return false;
+            }
+    return true;
+}
+
 std::ostream* OpenTraceOut(const RunOptions& o, std::ofstream& file, std::ostream& standardOut) {
     if (!o.traceOut) return &standardOut;
     file.open(*o.traceOut, std::ios::binary | std::ios::trunc);
@@ -216,7 +239,8 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     TraceWriter trace;
     InputTimeline timeline;
     std::ofstream file;
-    if (!AddTraces(o, trace) || !LoadTimeline(o, timeline)) return 1;
+    const fs::path settingsFile = o.settings ? *o.settings : SettingsStore::DefaultFile();
+    if (!AddTraces(o, trace) || !LoadTimeline(o, timeline) || !OutputsSpareInputs(o, settingsFile)) return 1;
     std::ostream* out = OpenTraceOut(o, file, standardOut);
     if (!out) return 1;
     if (!content.projectErrors().empty()) {
@@ -224,8 +248,7 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
         return 1;
     }
 
-    SettingsStore store(o.settings ? *o.settings : SettingsStore::DefaultFile(),
-                        [](const std::string& line) { LogWarning(line); });
+    SettingsStore store(settingsFile, [](const std::string& line) { LogWarning(line); });
     InputState input;
     World world;
     world.random().Seed(o.seed);

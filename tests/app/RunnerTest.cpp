@@ -58,6 +58,10 @@ TEST_F(RunnerRun, BadOptionsExitWithAMessageNamingTheOption) {
         {{"--headless", "--dt", "-0.1"}, "--dt: must be more than 0 seconds"},
         {{"--headless", "--dt", "0"}, "--dt: must be more than 0 seconds"},
         {{"--headless", "--dt", "1/60"}, "--dt: '1/60' is not a number of seconds"},
+        {{"--headless", "--dt", "1e-300"}, "--dt: must be from 0.0001 to 1 second, got '1e-300'"},
+        {{"--headless", "--dt", "0.00009"}, "--dt: must be from 0.0001 to 1 second, got '0.00009'"},
+        {{"--headless", "--dt", "1e300"}, "--dt: must be from 0.0001 to 1 second, got '1e300'"},
+        {{"--headless", "--dt", "1.5"}, "--dt: must be from 0.0001 to 1 second, got '1.5'"},
         {{"--headless", "--seconds", "soon"}, "--seconds: 'soon' is not a number of seconds"},
         {{"--headless", "--seconds", "-1"}, "--seconds: must be 0 or more seconds"},
         {{"--headless", "--scene", "scenes/a.json", "--scene-index", "1"}, "--scene and --scene-index cannot both"},
@@ -80,6 +84,38 @@ TEST_F(RunnerRun, BadOptionsExitWithAMessageNamingTheOption) {
         EXPECT_TRUE(Contains(r.log, "keyway --help")) << r.log;
         EXPECT_EQ(r.out, "");
     }
+}
+
+TEST_F(RunnerRun, TracesNeverOverwriteTheSettingsFileOrTheTimeline) {
+    const std::string settingsText = R"({"OpenedLevel": 7})";
+    const fs::path settings = box.File("settings.json", settingsText);
+    const std::string timelineText = R"({"events": [{"at": 0.1, "key": "E", "down": true}]})";
+    const fs::path timeline = box.File("timeline.json", timelineText);
+    fs::create_directories(box.dir() / "sub");
+    struct Case {
+        fs::path traceOut;
+        const char* message;
+    };
+    const Case cases[] = {
+        {settings, "is the settings file of this run"},
+        {box.dir() / "sub" / ".." / "settings.json", "is the settings file of this run"},
+        {timeline, "is the input timeline of this run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.traceOut.string());
+        RunResult r = box.Run({"--headless", "--frames", "3", "--trace", "frame", "--settings", settings.string(),
+                               "--input", timeline.string(), "--trace-out", c.traceOut.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(Contains(r.log, "--trace-out: '" + c.traceOut.string() + "' " + c.message)) << r.log;
+        EXPECT_EQ(ReadText(settings), settingsText);
+        EXPECT_EQ(ReadText(timeline), timelineText);
+    }
+    // Any other file takes the traces.
+    const fs::path traces = box.dir() / "traces.jsonl";
+    RunResult ok = box.Run({"--headless", "--frames", "3", "--trace", "frame", "--settings", settings.string(),
+                            "--input", timeline.string(), "--trace-out", traces.string()});
+    EXPECT_EQ(ok.status, 0) << ok.log;
+    EXPECT_EQ(Lines(ReadText(traces)).size(), 3u);
 }
 
 TEST_F(RunnerRun, HelpWindowsAndScreenshots) {
