@@ -1,8 +1,11 @@
 #include "engine/scene/Content.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 #include "engine/core/Layers.h"
 #include "engine/scene/Document.h"
@@ -11,8 +14,21 @@
 namespace kw {
 
 namespace {
-const char* const kBuiltInTags[] = {"Untagged", "MainCamera", "Player", "Respawn", "Finish", "EditorOnly"};
+
+// The assets the engine makes itself, by name after "builtin:": the meshes, the beep and the UI
+// face. Any other "builtin:" path is an error, never a file to open.
+constexpr std::string_view kBuiltinPrefix = "builtin:";
+constexpr std::string_view kBuiltinAssets[] = {"cube", "plane", "sphere", "capsule", "cylinder", "cone", "beep", "sans"};
+
+std::string BuiltinAssetList() {
+    std::string list;
+    for (std::string_view name : kBuiltinAssets) list += (list.empty() ? "" : ", ") + std::string(name);
+    return list;
 }
+
+const char* const kBuiltInTags[] = {"Untagged", "MainCamera", "Player", "Respawn", "Finish", "EditorOnly"};
+
+}  // namespace
 
 Content::Content(std::filesystem::path root) : root_(std::move(root)) { ReadProject(); }
 
@@ -158,7 +174,13 @@ std::shared_ptr<const void> Content::LoadAsset(const std::string& contentPath, s
     auto key = std::make_pair(kind, contentPath);
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
     std::string file = contentPath;
-    if (!contentPath.starts_with("builtin:")) {
+    if (contentPath.starts_with(kBuiltinPrefix)) {
+        if (std::find(std::begin(kBuiltinAssets), std::end(kBuiltinAssets), contentPath.substr(kBuiltinPrefix.size())) ==
+            std::end(kBuiltinAssets)) {
+            error = "'" + contentPath + "' is not a built-in asset (there are " + BuiltinAssetList() + ")";
+            return nullptr;
+        }
+    } else {
         auto resolved = Resolve(contentPath, &error);
         if (!resolved) return nullptr;
         file = resolved->string();

@@ -14,6 +14,20 @@ enum class Axis { X, Y, Z };
 KW_ENUM_NAMES(Axis, "X", "Y", "Z")
 
 std::vector<std::string> gLog;
+std::vector<std::string> gNotesOpened;  // every file a Note was loaded from
+
+// A small asset kind: the loader records what it was asked to open.
+struct Note {
+    static constexpr const char* kAssetName = "note";
+    static std::shared_ptr<const Note> LoadAsset(const std::string& file, std::string& error) {
+        gNotesOpened.push_back(file);
+        if (!file.starts_with("builtin:") && !std::filesystem::exists(file)) {
+            error = "cannot open " + file;
+            return nullptr;
+        }
+        return std::make_shared<const Note>();
+    }
+};
 
 class Gadget : public Behaviour {
 public:
@@ -32,6 +46,7 @@ public:
     Template spawn;
     Event<bool> changed;
     Axis type = Axis::X;  // a field whose name only a "fields" object can reach
+    Asset<Note> note;
     bool lastFlag = false;
 
     void Awake() override { gLog.push_back("Awake " + object().name()); }
@@ -54,6 +69,7 @@ public:
             .Field("spawn", &Gadget::spawn)
             .Field("changed", &Gadget::changed)
             .Field("type", &Gadget::type)
+            .Field("note", &Gadget::note)
             .Method("Flag", &Gadget::Flag)
             .Method("Bump", &Gadget::Bump);
     }
@@ -259,8 +275,24 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"UnknownFieldInFields",
                  R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": {"kind": 1}}]}]})", "/X",
                  "components[0].fields.kind", "no field 'kind'"},
-        BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"}),
+        BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"},
+        BadScene{"BuiltinNameLeavingTheContentFolder",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "builtin:d/../../../etc/passwd"}]}]})",
+                 "/X", "components[0].note", "'builtin:d/../../../etc/passwd' is not a built-in asset (there are cube,"},
+        BadScene{"AssetPathOutsideContent",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "../../etc/passwd"}]}]})", "/X",
+                 "components[0].note", "may not leave the content folder"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SceneFiles, BuiltinAssetNamesAreAFixedListAndNothingElseIsOpened) {
+    gNotesOpened.clear();
+    ContentErrors errors;
+    EXPECT_FALSE(Load(R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "builtin:../../etc/passwd"}]}]})",
+                      &errors));
+    EXPECT_TRUE(gNotesOpened.empty()) << "a built-in name that is not on the list is never opened";
+    EXPECT_TRUE(Load(R"({"objects": [{"name": "Y", "components": [{"type": "Gadget", "note": "builtin:cube"}]}]})"));
+    EXPECT_EQ(gNotesOpened, std::vector<std::string>{"builtin:cube"}) << "a listed name goes to the asset's loader";
+}
 
 TEST_F(SceneFiles, LoadingEndsTheOldSceneFirstAndKeepsKeptObjects) {
     ContentErrors errors;
