@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "engine/core/Reflect.h"
 #include "engine/core/TypeBuilder.h"
@@ -36,6 +38,42 @@ void UpdateDispatch(benchmark::State& state) {
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// A behaviour with one routine waiting for ever, as blinking lights and patrolling bots have.
+class Waiter : public Behaviour {
+public:
+    KW_COMPONENT(Waiter, Behaviour)
+    void Start() override { StartRoutine(Wait()); }
+    Routine Wait() {
+        for (;;) co_await Seconds(1000);
+    }
+};
+
+// Ending a world of N objects whose behaviours each run a routine: per object, the time should not
+// grow with N.
+void TeardownWithRoutines(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
+        std::vector<Object*> objects;
+        for (int i = 0; i < n; ++i) {
+            objects.push_back(&world->CreateObject("W"));
+            objects.back()->AddComponent<Waiter>();
+        }
+        world->time().BeginFrame(1.0f / 60);
+        world->RunStarts();
+        state.ResumeTiming();
+        for (Object* o : objects) world->Destroy(*o);
+        world->FlushDestroys();
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_object"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(TeardownWithRoutines)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 std::filesystem::path BenchContent() {
     auto root = std::filesystem::temp_directory_path() / "keyway-bench-content";

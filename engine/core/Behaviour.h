@@ -3,6 +3,7 @@
 // hooks a behaviour needs; the others cost nothing per frame.
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Hooks.h"
@@ -72,7 +73,7 @@ private:
     bool live_ = false;       // in the frame's dispatch lists or waiting for Start
     uint32_t hooks_ = 0;
     int listIndex_[3] = {-1, -1, -1};
-    int routineCount_ = 0;
+    std::vector<RoutineTask*> routines_;  // its routines not yet stopped or finished
 };
 
 // Which hooks T overrides: a member pointer still typed as Behaviour's means it was inherited.

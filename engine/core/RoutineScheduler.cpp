@@ -1,5 +1,6 @@
 #include "engine/core/RoutineScheduler.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -35,7 +36,7 @@ RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     h.promise().task = task.get();
     RoutineTask& t = *task;
     tasks_.push_back(std::move(task));
-    ++owner.routineCount_;
+    owner.routines_.push_back(&t);
     Resume(t);
     return {t.id};
 }
@@ -45,18 +46,20 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
         if (t->id == handle.id) MarkStopped(*t);
 }
 
+// Reaches the owner's own routines only, so ending a scene of many behaviours with routines takes
+// time in proportion to their number.
 void RoutineScheduler::StopAll(Behaviour& owner) {
-    if (owner.routineCount_ == 0) return;
-    for (auto& t : tasks_)
-        if (t->owner == &owner) MarkStopped(*t);
+    while (!owner.routines_.empty()) MarkStopped(*owner.routines_.back());
 }
 
 void RoutineScheduler::MarkStopped(RoutineTask& task) {
-    // The owner's count goes down now, while the owner surely lives: a stopped routine's frame may
-    // wait for Collect past its owner's end (an owner freed while a routine runs).
+    // The owner lets go of it now, while the owner surely lives: a stopped routine's frame may wait
+    // for Collect past its owner's end (an owner freed while a routine runs).
     if (task.stopped) return;
     task.stopped = true;
-    --task.owner->routineCount_;
+    auto& own = task.owner->routines_;
+    own.erase(std::find(own.begin(), own.end(), &task));
+    stopped_.push_back(&task);
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
@@ -136,18 +139,18 @@ void RoutineScheduler::ResumeEndOfFrame() {
 }
 
 void RoutineScheduler::Collect() {
-    if (running_) return;
-    size_t kept = 0;
-    for (size_t i = 0; i < tasks_.size(); ++i) {
-        auto& t = tasks_[i];
-        if (t->stopped) {
-            DestroyChain(t->root);
-            continue;
-        }
-        if (kept != i) tasks_[kept] = std::move(t);
-        ++kept;
+    if (running_ || stopped_.empty()) return;
+    for (RoutineTask* t : stopped_) {
+        DestroyChain(t->root);
+        t->root = t->current = {};
     }
-    tasks_.resize(kept);
+    dead_ += stopped_.size();
+    stopped_.clear();
+    // Dead entries leave the list once they are half of it: ending a scene of many routines, one
+    // owner at a time, takes time in proportion to their number.
+    if (dead_ * 2 < tasks_.size()) return;
+    std::erase_if(tasks_, [](const std::unique_ptr<RoutineTask>& t) { return !t->root; });
+    dead_ = 0;
 }
 
 }  // namespace kw

@@ -39,7 +39,7 @@ public:
     // Destroys the frames of finished and stopped routines; never while one runs.
     void Collect();
 
-    size_t count() const { return tasks_.size(); }
+    size_t count() const { return tasks_.size() - dead_; }
     const Time& time() const { return time_; }
     uint64_t serial() const { return serial_; }
 
@@ -50,7 +50,9 @@ private:
     void MarkStopped(RoutineTask& task);
 
     const Time& time_;
-    std::vector<std::unique_ptr<RoutineTask>> tasks_;
+    std::vector<std::unique_ptr<RoutineTask>> tasks_;  // in start order; a collected one has no root
+    std::vector<RoutineTask*> stopped_;                // stopped since the last Collect
+    size_t dead_ = 0;                                  // collected entries still in tasks_
     uint64_t nextId_ = 1;
     uint64_t serial_ = 0;
     int running_ = 0;
