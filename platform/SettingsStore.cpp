@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,25 @@ std::string FillAndClose(int fd, std::string_view bytes) {
     return error;
 }
 
+// The temporary files ReplaceFile makes for `file`: ".<name>.tmp-<pid>-<n>" in its folder.
+std::string TemporaryStem(const fs::path& file) { return "." + file.filename().string() + ".tmp-"; }
+
+// Removes the temporary files of `file` left by runs that were killed while writing it. Files of
+// processes still alive (this one included) are theirs to finish.
+void RemoveStaleTemporaries(const fs::path& file) {
+    const std::string stem = TemporaryStem(file);
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(FolderOf(file), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(stem)) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + stem.size(), &end, 10);
+        if (pid <= 0 || pid > INT_MAX || *end != '-' || !entry.is_regular_file(ec)) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM) continue;
+        fs::remove(entry.path(), ec);
+    }
+}
+
 // Replaces `file` with `bytes` so that readers, and the disk after a crash, see either
 // the old content or the new, never a mix. Empty on success, else what failed; on failure
 // the old file is untouched and the temporary file is gone.
@@ -86,7 +106,7 @@ std::string ReplaceFile(const fs::path& file, std::string_view bytes) {
     // Unique within the process by the counter and across processes by the pid; O_EXCL
     // skips leftovers of a crashed run that had the same pid.
     static std::atomic<unsigned> counter{0};
-    const std::string stem = "." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+    const std::string stem = TemporaryStem(file) + std::to_string(::getpid()) + "-";
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
@@ -207,6 +227,7 @@ void WriteToStderr(const std::string& line) {
 
 SettingsStore::SettingsStore(std::filesystem::path file, Reporter report) : file_(std::move(file)) {
     SetReporter(std::move(report));
+    RemoveStaleTemporaries(file_);
     Load();
 }
 

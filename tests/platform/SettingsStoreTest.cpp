@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -230,6 +231,38 @@ TEST(SettingsStoreTest, WriteFailingPartWayLeavesTheOldFileWhole) {
     // Once writing works again the next change saves everything held in memory.
     store.SetInt("SelectedLevel", 1);
     EXPECT_EQ(ReadJson(box.File()), json({{"OpenedLevel", 3}, {longKey, 7}, {"SelectedLevel", 1}}));
+}
+
+// A pid that no process has: a child that has ended and been reaped.
+pid_t EndedProcess() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(SettingsStoreTest, OpeningRemovesOnlyTheTemporaryFilesOfEndedRuns) {
+    Sandbox box;
+    WriteBytes(box.File(), R"({"OpenedLevel": 4})");
+    const std::string dead = std::to_string(EndedProcess()), alive = std::to_string(::getpid());
+    const struct {
+        std::string name;
+        bool kept;
+    } files[] = {
+        {".settings.json.tmp-" + dead + "-0", false},  // a run killed while it wrote
+        {".settings.json.tmp-" + dead + "-17", false},
+        {".settings.json.tmp-" + alive + "-3", true},  // a store of a live process may be writing it
+        {".other.json.tmp-" + dead + "-0", true},      // another file's
+        {".settings.json.tmp-x-0", true},              // not a name the store makes
+        {"settings.json.broken-1", true},              // a backup
+    };
+    for (const auto& f : files) WriteBytes(box.Dir() / f.name, "{");
+    SettingsStore store = box.Open();
+    EXPECT_EQ(store.GetInt("OpenedLevel"), 4);
+    const std::set<std::string> left = ListFolder(box.Dir());
+    for (const auto& f : files) EXPECT_EQ(left.count(f.name), f.kept ? 1u : 0u) << f.name;
+    EXPECT_TRUE(box.reports.empty());
 }
 
 TEST(SettingsStoreTest, UnreadableFileIsReportedAndNeverWrittenOver) {
