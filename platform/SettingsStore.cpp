@@ -94,10 +94,25 @@ void RemoveStaleTemporaries(const fs::path& file) {
     }
 }
 
+// The file a path names once symbolic links are followed, so a settings file that is a link is
+// written through to its target and stays a link. A loop of links is left as it is (the write
+// then fails on it).
+fs::path ThroughLinks(const fs::path& file) {
+    fs::path target = file;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        fs::path link = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = link.is_absolute() ? link : FolderOf(target) / link;
+    }
+    return target;
+}
+
 // Replaces `file` with `bytes` so that readers, and the disk after a crash, see either
 // the old content or the new, never a mix. Empty on success, else what failed; on failure
 // the old file is untouched and the temporary file is gone.
-std::string ReplaceFile(const fs::path& file, std::string_view bytes) {
+std::string ReplaceFile(const fs::path& requested, std::string_view bytes) {
+    const fs::path file = ThroughLinks(requested);
     const fs::path dir = FolderOf(file);
     std::error_code ec;
     fs::create_directories(dir, ec);
@@ -227,7 +242,7 @@ void WriteToStderr(const std::string& line) {
 
 SettingsStore::SettingsStore(std::filesystem::path file, Reporter report) : file_(std::move(file)) {
     SetReporter(std::move(report));
-    RemoveStaleTemporaries(file_);
+    RemoveStaleTemporaries(ThroughLinks(file_));
     Load();
 }
 

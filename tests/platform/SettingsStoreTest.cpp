@@ -265,6 +265,22 @@ TEST(SettingsStoreTest, OpeningRemovesOnlyTheTemporaryFilesOfEndedRuns) {
     EXPECT_TRUE(box.reports.empty());
 }
 
+TEST(SettingsStoreTest, ASettingsFileThatIsALinkIsWrittenThroughToItsTarget) {
+    Sandbox box;
+    fs::create_directories(box.Dir() / "real");
+    WriteBytes(box.Dir() / "real" / "data.json", R"({"OpenedLevel": 2})");
+    fs::create_symlink(fs::path("real") / "data.json", box.File());  // relative, as users make them
+    {
+        SettingsStore store = box.Open();
+        EXPECT_EQ(store.GetInt("OpenedLevel"), 2);
+        store.SetInt("OpenedLevel", 5);
+    }
+    EXPECT_TRUE(fs::is_symlink(box.File()));
+    EXPECT_EQ(ReadJson(box.Dir() / "real" / "data.json"), json({{"OpenedLevel", 5}}));
+    EXPECT_EQ(ListFolder(box.Dir() / "real"), std::set<std::string>{"data.json"}) << "no temporary file is left";
+    EXPECT_TRUE(box.reports.empty());
+}
+
 TEST(SettingsStoreTest, UnreadableFileIsReportedAndNeverWrittenOver) {
     Sandbox box;
     fs::create_directories(box.File());  // a folder where the file should be
