@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "engine/core/Files.h"
 #include "engine/core/Layers.h"
 #include "engine/scene/Document.h"
 #include "engine/scene/TemplateAsset.h"
@@ -61,12 +62,9 @@ std::optional<Json> Content::ReadJson(const std::string& contentPath, ContentErr
     }
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        return Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        errors.push_back({contentPath, "", "", std::string("malformed JSON: ") + e.what()});
-        return std::nullopt;
-    }
+    if (auto parsed = ParseJson(text.str(), why)) return parsed;
+    errors.push_back({contentPath, "", "", "malformed JSON: " + why});
+    return std::nullopt;
 }
 
 void Content::ReadProject() {

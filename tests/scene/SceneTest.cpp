@@ -212,6 +212,10 @@ struct BadScene {
     const char* message;  // a piece of the expected message
 };
 
+// A scene whose one value nests 300 lists deep (defined before the cases that point into it).
+const std::string kDeepScene =
+    R"({"objects": [{"name": "X", "tag": )" + std::string(300, '[') + std::string(300, ']') + "}]}";
+
 class SceneErrors : public SceneFiles, public ::testing::WithParamInterface<BadScene> {};
 
 TEST_P(SceneErrors, NameFileObjectAndKeyAndLeaveTheRunningSceneAlone) {
@@ -236,6 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SceneErrors,
     ::testing::Values(
         BadScene{"MalformedJson", R"({"objects": [)", "", "", "malformed JSON"},
+        BadScene{"NumberOverflow", R"({"objects": [{"name": "X", "position": [1e309, 0, 0]}]})", "", "",
+                 "malformed JSON: number overflow parsing '1e309'"},
+        BadScene{"NestedTooDeep", kDeepScene.c_str(), "", "", "malformed JSON: nested deeper than 256 levels"},
         BadScene{"UnknownTopKey", R"({"objects": [], "extra": 1})", "", "extra", "unknown key"},
         BadScene{"WrongFormat", R"({"format": "other/2", "objects": []})", "", "format", "keyway-scene/1"},
         BadScene{"UnknownObjectKey", R"({"objects": [{"name": "X", "colour": 1}]})", "/X", "colour", "unknown key"},
