@@ -1,13 +1,20 @@
 #include "engine/core/TypeBuilder.h"
 
+#include <cmath>
+#include <limits>
+
 namespace kw::detail {
 
-bool ReadNumbers(const Json& j, float* out, size_t n) {
-    if (!j.is_array() || j.size() != n) return false;
+bool FitsFloat(double v) { return std::isfinite(v) && std::abs(v) <= double(std::numeric_limits<float>::max()); }
+
+std::string_view ReadNumbers(const Json& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() != n) return "shape";
     for (size_t i = 0; i < n; ++i)
-        if (!j[i].is_number()) return false;
+        if (!j[i].is_number()) return "shape";
+    for (size_t i = 0; i < n; ++i)
+        if (!FitsFloat(j[i].get<double>())) return "range";
     for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
-    return true;
+    return {};
 }
 
 Object* ReferenceObject(const Tracked* target) {

@@ -2,6 +2,7 @@
 // The field readers and writers behind TypeBuilder: how each field type is read from and written to
 // JSON, named for messages and followed for references. Included by the files that define Reflect
 // functions and register types; headers include Reflect.h only.
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Reflect.h"
@@ -50,7 +51,18 @@ struct IsEvent<Event<A...>> : std::true_type {
         sizeof...(A) == 0 ? ArgKind::None : ArgKindOf<std::tuple_element_t<0, std::tuple<A..., int>>>();
 };
 
-bool ReadNumbers(const Json& j, float* out, size_t n);
+// Reads an array of n numbers into floats. Empty when read; else "shape" (not n numbers) or
+// "range" (a number beyond a float's range).
+std::string_view ReadNumbers(const Json& j, float* out, size_t n);
+// True when j, a JSON integer, fits the integer type T.
+template <class T>
+bool FitsInteger(const Json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
+    const int64_t v = j.get<int64_t>();
+    if constexpr (std::is_unsigned_v<T>) return v >= 0 && uint64_t(v) <= uint64_t(std::numeric_limits<T>::max());
+    else return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
+}
+bool FitsFloat(double v);
 Json WriteReference(const class Tracked* target);
 Object* ReferenceObject(const class Tracked* target);
 // Looks up the wired calls of an event entry; appends each resolved call.
@@ -148,9 +160,18 @@ bool ReadField(T& out, const Json& j, FieldReader& r) {
         out = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         if (!j.is_number_integer()) return wrong("an integer");
+        if (!detail::FitsInteger<T>(j)) {
+            r.Fail(j.dump() + " is out of range (" + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                   std::to_string(std::numeric_limits<T>::max()) + ")");
+            return false;
+        }
         out = j.get<T>();
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!j.is_number()) return wrong("a number");
+        if (std::is_same_v<T, float> && !detail::FitsFloat(j.get<double>())) {
+            r.Fail(j.dump() + " is out of range for a float");
+            return false;
+        }
         out = j.get<T>();
     } else if constexpr (std::is_same_v<T, std::string>) {
         if (!j.is_string()) return wrong("a string");
@@ -158,9 +179,21 @@ bool ReadField(T& out, const Json& j, FieldReader& r) {
     } else if constexpr (std::is_same_v<T, vec2> || std::is_same_v<T, vec3> || std::is_same_v<T, vec4>) {
         constexpr size_t n = sizeof(T) / sizeof(float);
         static const std::string expected = "an array of " + std::to_string(n) + " numbers";
-        if (!detail::ReadNumbers(j, &out[0], n)) return wrong(expected.c_str());
+        const std::string_view fault = detail::ReadNumbers(j, &out[0], n);
+        if (fault == "shape") return wrong(expected.c_str());
+        if (fault == "range") {
+            r.Fail(j.dump() + " has a number out of range for a float");
+            return false;
+        }
     } else if constexpr (std::is_same_v<T, Color>) {
-        if (!detail::ReadNumbers(j, &out.r, 4)) return wrong("a colour [r, g, b, a]");
+        Color c;
+        const std::string_view fault = detail::ReadNumbers(j, &c.r, 4);
+        if (fault == "shape") return wrong("a colour [r, g, b, a]");
+        if (!fault.empty() || c.r < 0 || c.r > 1 || c.g < 0 || c.g > 1 || c.b < 0 || c.b > 1 || c.a < 0 || c.a > 1) {
+            r.Fail("colour components are 0 to 1, got " + j.dump());
+            return false;
+        }
+        out = c;
     } else if constexpr (std::is_enum_v<T>) {
         static_assert(detail::HasEnumNames<T>, "name the enumeration's values with KW_ENUM_NAMES");
         auto names = EnumNames(static_cast<T*>(nullptr));

@@ -24,8 +24,11 @@ public:
 
     std::optional<vec3> Vector(const Json& j, const std::string& object, const char* key) {
         vec3 v;
-        if (detail::ReadNumbers(j, &v.x, 3)) return v;
-        Fail(object, key, "expected an array of 3 numbers, got " + DescribeJsonType(j));
+        const std::string_view fault = detail::ReadNumbers(j, &v.x, 3);
+        if (fault.empty()) return v;
+        Fail(object, key,
+             fault == "range" ? j.dump() + " has a number out of range for a float"
+                              : "expected an array of 3 numbers, got " + DescribeJsonType(j));
         return std::nullopt;
     }
 
