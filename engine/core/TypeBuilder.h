@@ -59,8 +59,10 @@ template <class T>
 bool FitsInteger(const Json& j) {
     if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
     const int64_t v = j.get<int64_t>();
-    if constexpr (std::is_unsigned_v<T>) return v >= 0 && uint64_t(v) <= uint64_t(std::numeric_limits<T>::max());
-    else return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
+    if constexpr (std::is_unsigned_v<T>)
+        return v >= 0 && uint64_t(v) <= uint64_t(std::numeric_limits<T>::max());
+    else
+        return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
 }
 bool FitsFloat(double v);
 Json WriteReference(const class Tracked* target);

@@ -1,9 +1,9 @@
 #include "engine/render/Screenshot.h"
 
 #include <epoxy/gl.h>
+#include <stb/stb_image_write.h>
 #include <fstream>
 #include <string>
-#include <stb/stb_image_write.h>
 
 namespace kw {
 

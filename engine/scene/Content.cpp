@@ -19,7 +19,8 @@ namespace {
 // The assets the engine makes itself, by name after "builtin:": the meshes, the beep and the UI
 // face. Any other "builtin:" path is an error, never a file to open.
 constexpr std::string_view kBuiltinPrefix = "builtin:";
-constexpr std::string_view kBuiltinAssets[] = {"cube", "plane", "sphere", "capsule", "cylinder", "cone", "beep", "sans"};
+constexpr std::string_view kBuiltinAssets[] = {"cube",     "plane", "sphere", "capsule",
+                                               "cylinder", "cone",  "beep",   "sans"};
 
 std::string BuiltinAssetList() {
     std::string list;
@@ -173,8 +174,8 @@ std::shared_ptr<const void> Content::LoadAsset(const std::string& contentPath, s
     if (auto it = assets_.find(key); it != assets_.end()) return it->second;
     std::string file = contentPath;
     if (contentPath.starts_with(kBuiltinPrefix)) {
-        if (std::find(std::begin(kBuiltinAssets), std::end(kBuiltinAssets), contentPath.substr(kBuiltinPrefix.size())) ==
-            std::end(kBuiltinAssets)) {
+        if (std::find(std::begin(kBuiltinAssets), std::end(kBuiltinAssets),
+                      contentPath.substr(kBuiltinPrefix.size())) == std::end(kBuiltinAssets)) {
             error = "'" + contentPath + "' is not a built-in asset (there are " + BuiltinAssetList() + ")";
             return nullptr;
         }

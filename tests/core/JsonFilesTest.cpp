@@ -2,9 +2,9 @@
 // than the limit are errors naming the file, never a crash or an exception out of the reader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "engine/core/Files.h"
 #include "tests/support/TextFiles.h"

@@ -246,8 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"NegativeIntegerBeyondItsType",
                  R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "count": -2147483649}]}]})", "/X",
                  "components[0].count", "-2147483649 is out of range"},
-        BadScene{"FloatBeyondAFloat", R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "speed": 1e300}]}]})",
-                 "/X", "components[0].speed", "is out of range for a float"},
+        BadScene{"FloatBeyondAFloat",
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "speed": 1e300}]}]})", "/X",
+                 "components[0].speed", "is out of range for a float"},
         BadScene{"VectorBeyondAFloat",
                  R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "offset": [0, -1e300, 0]}]}]})", "/X",
                  "components[0].offset", "has a number out of range for a float"},
@@ -302,19 +303,21 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "fields": {"kind": 1}}]}]})", "/X",
                  "components[0].fields.kind", "no field 'kind'"},
         BadScene{"BadVector", R"({"objects": [{"name": "X", "position": [1, 2]}]})", "/X", "position", "3 numbers"},
-        BadScene{"BuiltinNameLeavingTheContentFolder",
-                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "builtin:d/../../../etc/passwd"}]}]})",
-                 "/X", "components[0].note", "'builtin:d/../../../etc/passwd' is not a built-in asset (there are cube,"},
+        BadScene{
+            "BuiltinNameLeavingTheContentFolder",
+            R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "builtin:d/../../../etc/passwd"}]}]})",
+            "/X", "components[0].note", "'builtin:d/../../../etc/passwd' is not a built-in asset (there are cube,"},
         BadScene{"AssetPathOutsideContent",
-                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "../../etc/passwd"}]}]})", "/X",
-                 "components[0].note", "may not leave the content folder"}),
+                 R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "../../etc/passwd"}]}]})",
+                 "/X", "components[0].note", "may not leave the content folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFiles, BuiltinAssetNamesAreAFixedListAndNothingElseIsOpened) {
     gNotesOpened.clear();
     ContentErrors errors;
-    EXPECT_FALSE(Load(R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "builtin:../../etc/passwd"}]}]})",
-                      &errors));
+    EXPECT_FALSE(
+        Load(R"({"objects": [{"name": "X", "components": [{"type": "Gadget", "note": "builtin:../../etc/passwd"}]}]})",
+             &errors));
     EXPECT_TRUE(gNotesOpened.empty()) << "a built-in name that is not on the list is never opened";
     EXPECT_TRUE(Load(R"({"objects": [{"name": "Y", "components": [{"type": "Gadget", "note": "builtin:cube"}]}]})"));
     EXPECT_EQ(gNotesOpened, std::vector<std::string>{"builtin:cube"}) << "a listed name goes to the asset's loader";
