@@ -7,14 +7,14 @@ namespace kw::detail {
 
 bool FitsFloat(double v) { return std::isfinite(v) && std::abs(v) <= double(std::numeric_limits<float>::max()); }
 
-std::string_view ReadNumbers(const Json& j, float* out, size_t n) {
-    if (!j.is_array() || j.size() != n) return "shape";
+NumbersRead ReadNumbers(const Json& j, float* out, size_t n) {
+    if (!j.is_array() || j.size() != n) return NumbersRead::WrongShape;
     for (size_t i = 0; i < n; ++i)
-        if (!j[i].is_number()) return "shape";
+        if (!j[i].is_number()) return NumbersRead::WrongShape;
     for (size_t i = 0; i < n; ++i)
-        if (!FitsFloat(j[i].get<double>())) return "range";
+        if (!FitsFloat(j[i].get<double>())) return NumbersRead::OutOfRange;
     for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
-    return {};
+    return NumbersRead::Read;
 }
 
 Object* ReferenceObject(const Tracked* target) {

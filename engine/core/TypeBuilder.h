@@ -51,9 +51,9 @@ struct IsEvent<Event<A...>> : std::true_type {
         sizeof...(A) == 0 ? ArgKind::None : ArgKindOf<std::tuple_element_t<0, std::tuple<A..., int>>>();
 };
 
-// Reads an array of n numbers into floats. Empty when read; else "shape" (not n numbers) or
-// "range" (a number beyond a float's range).
-std::string_view ReadNumbers(const Json& j, float* out, size_t n);
+// Reads an array of n numbers into floats; out is left alone unless all of them are read.
+enum class NumbersRead { Read, WrongShape, OutOfRange };
+NumbersRead ReadNumbers(const Json& j, float* out, size_t n);
 // True when j, a JSON integer, fits the integer type T.
 template <class T>
 bool FitsInteger(const Json& j) {
@@ -181,17 +181,18 @@ bool ReadField(T& out, const Json& j, FieldReader& r) {
     } else if constexpr (std::is_same_v<T, vec2> || std::is_same_v<T, vec3> || std::is_same_v<T, vec4>) {
         constexpr size_t n = sizeof(T) / sizeof(float);
         static const std::string expected = "an array of " + std::to_string(n) + " numbers";
-        const std::string_view fault = detail::ReadNumbers(j, &out[0], n);
-        if (fault == "shape") return wrong(expected.c_str());
-        if (fault == "range") {
+        const detail::NumbersRead read = detail::ReadNumbers(j, &out[0], n);
+        if (read == detail::NumbersRead::WrongShape) return wrong(expected.c_str());
+        if (read == detail::NumbersRead::OutOfRange) {
             r.Fail(j.dump() + " has a number out of range for a float");
             return false;
         }
     } else if constexpr (std::is_same_v<T, Color>) {
         Color c;
-        const std::string_view fault = detail::ReadNumbers(j, &c.r, 4);
-        if (fault == "shape") return wrong("a colour [r, g, b, a]");
-        if (!fault.empty() || c.r < 0 || c.r > 1 || c.g < 0 || c.g > 1 || c.b < 0 || c.b > 1 || c.a < 0 || c.a > 1) {
+        const detail::NumbersRead read = detail::ReadNumbers(j, &c.r, 4);
+        if (read == detail::NumbersRead::WrongShape) return wrong("a colour [r, g, b, a]");
+        if (read != detail::NumbersRead::Read || c.r < 0 || c.r > 1 || c.g < 0 || c.g > 1 || c.b < 0 || c.b > 1 ||
+            c.a < 0 || c.a > 1) {
             r.Fail("colour components are 0 to 1, got " + j.dump());
             return false;
         }

@@ -27,7 +27,7 @@ std::shared_ptr<const Material> Material::LoadAsset(const std::string& file, std
             error = file + ": unknown key \"" + it.key() + "\"";
             return nullptr;
         }
-        if (!detail::ReadNumbers(*it, &m->color.r, 4).empty()) {
+        if (detail::ReadNumbers(*it, &m->color.r, 4) != detail::NumbersRead::Read) {
             error = file + ": \"color\" must be [r, g, b, a]";
             return nullptr;
         }

@@ -24,11 +24,11 @@ public:
 
     std::optional<vec3> Vector(const Json& j, const std::string& object, const char* key) {
         vec3 v;
-        const std::string_view fault = detail::ReadNumbers(j, &v.x, 3);
-        if (fault.empty()) return v;
+        const detail::NumbersRead read = detail::ReadNumbers(j, &v.x, 3);
+        if (read == detail::NumbersRead::Read) return v;
         Fail(object, key,
-             fault == "range" ? j.dump() + " has a number out of range for a float"
-                              : "expected an array of 3 numbers, got " + DescribeJsonType(j));
+             read == detail::NumbersRead::OutOfRange ? j.dump() + " has a number out of range for a float"
+                                                     : "expected an array of 3 numbers, got " + DescribeJsonType(j));
         return std::nullopt;
     }
 
