@@ -12,7 +12,8 @@ namespace kw {
 namespace {
 
 void FontAtlasBakeBuiltin(benchmark::State& state) {
-    const std::filesystem::path file = std::filesystem::path(KEYWAY_SOURCE_DIR) / "content" / FontAtlas::kBuiltinSansFile;
+    const std::filesystem::path file =
+        std::filesystem::path(KEYWAY_SOURCE_DIR) / "content" / FontAtlas::kBuiltinSansFile;
     std::string error;
     const auto bytes = ReadFile(file, file.string(), error);
     if (!bytes) {

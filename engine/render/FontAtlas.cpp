@@ -88,11 +88,11 @@ namespace {
 // FreeType's text for an error code (Debian's build leaves its own strings out).
 const char* FreeTypeMessage(FT_Error code) {
 #undef FTERRORS_H_
+    // clang-format off
 #define FT_ERROR_START_LIST switch (code) {
-#define FT_ERRORDEF(e, v, s) \
-    case v:                  \
-        return s;
+#define FT_ERRORDEF(e, v, s) case v: return s;
 #define FT_ERROR_END_LIST }
+    // clang-format on
 #include FT_ERRORS_H
     return "unknown error";
 }
@@ -116,8 +116,8 @@ struct FreeTypeFace {
 // Hands a glyph's outline (font units, y up) to a GlyphOutline in its bitmap's pixels (y down).
 struct OutlineSink {
     GlyphOutline& outline;
-    double scale;       // pixels per font unit
-    double left, top;   // the bitmap's top-left corner, pixels from the glyph's origin (y down)
+    double scale;      // pixels per font unit
+    double left, top;  // the bitmap's top-left corner, pixels from the glyph's origin (y down)
     vec2 At(const FT_Vector* v) const {
         return vec2(float(double(v->x) * scale - left), float(-double(v->y) * scale - top));
     }
@@ -224,7 +224,8 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
                             " em from its origin");
         // The bitmap covers the outline's box on whole pixels, grown by the spread on each side.
         const int left = int(std::floor(double(box.xMin) * pixels)), right = int(std::ceil(double(box.xMax) * pixels));
-        const int top = int(std::floor(-double(box.yMax) * pixels)), bottom = int(std::ceil(-double(box.yMin) * pixels));
+        const int top = int(std::floor(-double(box.yMax) * pixels)),
+                  bottom = int(std::ceil(-double(box.yMin) * pixels));
         if (right <= left || bottom <= top) continue;
         b.w = right - left + 2 * kSpread;
         b.h = bottom - top + 2 * kSpread;

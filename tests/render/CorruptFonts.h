@@ -122,12 +122,12 @@ inline std::vector<CorruptFont> CorruptFonts(const std::string& sans) {
     edited("loca-backwards", false, [&](std::string& f) {
         for (size_t g = 0; g <= glyphs; ++g) setLoca(f, g, uint32_t(glyf.length) - uint32_t(g) * 8);
     });
-    edited("glyf-garbage", false, [&](std::string& f) {
-        f.replace(glyf.offset, glyf.length, Garbage(glyf.length, 7));
-    });
+    edited("glyf-garbage", false,
+           [&](std::string& f) { f.replace(glyf.offset, glyf.length, Garbage(glyf.length, 7)); });
 
     // The header, the metrics and the character map.
     edited("head-zeroed", true, [&](std::string& f) { f.replace(head.offset, head.length, head.length, '\0'); });
+    edited("units-per-em-0", true, [&](std::string& f) { WriteU16(f, head.offset + 18, 0); });
     edited("units-per-em-1", true, [&](std::string& f) { WriteU16(f, head.offset + 18, 1); });
     edited("hhea-zeroed", false, [&](std::string& f) { f.replace(hhea.offset, hhea.length, hhea.length, '\0'); });
     edited("maxp-zeroed", false, [&](std::string& f) { f.replace(maxp.offset, maxp.length, maxp.length, '\0'); });

@@ -346,7 +346,8 @@ TEST_F(CanvasBuild, TextsInACorruptFontDrawInTheBuiltinFaceAndTheFontIsReportedO
     }
     Build();
     Build();
-    EXPECT_TRUE(log.HasError({"Text on /Canvas/Title", "font 'fonts/corrupt.ttf'", file.string() + ": ", "builtin:sans"}))
+    EXPECT_TRUE(
+        log.HasError({"Text on /Canvas/Title", "font 'fonts/corrupt.ttf'", file.string() + ": ", "builtin:sans"}))
         << testing::PrintToString(log.errors());
     EXPECT_EQ(log.errors().size(), 1u) << "the font is reported once";
     for (Text* t : texts) EXPECT_EQ(Of(*t).size(), 4u * 5) << t->DisplayName();
