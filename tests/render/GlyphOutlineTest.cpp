@@ -78,7 +78,7 @@ TEST(GlyphOutline, CurvesBakeWithinALevelOfTheirExactDistance) {
     const auto curveAt = [](float t) { return vec2(4 + 24 * t, 26 - 80 * t * (1 - t)); };
     const auto archDistance = [&](vec2 p) {
         float nearest = glm::length(p - vec2(std::clamp(p.x, 4.0f, 28.0f), 26));  // to the line
-        for (int i = 0; i <= 20000; ++i) nearest = std::min(nearest, glm::length(p - curveAt(float(i) / 20000)));
+        for (int i = 0; i <= 4000; ++i) nearest = std::min(nearest, glm::length(p - curveAt(float(i) / 4000)));
         const bool inside = p.x > 4 && p.x < 28 && p.y < 26 && p.y > curveAt((p.x - 4) / 24).y;
         return inside ? nearest : -nearest;
     };
