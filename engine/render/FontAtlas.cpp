@@ -1,15 +1,19 @@
 #include "engine/render/FontAtlas.h"
 
-#include <stb/stb_truetype.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <system_error>
 
 #include "engine/core/Files.h"
+#include "engine/render/GlyphOutline.h"
 
 namespace kw {
 
@@ -21,6 +25,13 @@ constexpr uint32_t kFirstAscii = 32, kLastAscii = 126;
 constexpr uint32_t kAsciiCount = kLastAscii - kFirstAscii + 1;
 constexpr int kWhiteSize = 4;  // the opaque block, pixels
 constexpr int kGap = 1;        // empty pixels between atlas entries, so filtering never bleeds
+// Past these a font is taken for corrupt: its metrics, advances, kerning and glyph boxes (em),
+// the atlas its glyphs need, the lines of one glyph's flattened outline and the distance tests of
+// the whole bake (DejaVu Sans: at most 350 lines a glyph, 4 million tests).
+constexpr float kMaxEm = 4;
+constexpr int kMaxAtlasHeight = 4096;
+constexpr size_t kMaxGlyphLines = 1 << 14;
+constexpr uint64_t kMaxBakeWork = uint64_t(1) << 27;
 
 // The characters beyond Latin-1 that the game's texts use.
 constexpr uint32_t kExtras[] = {
@@ -72,6 +83,75 @@ uint32_t NextCodepoint(std::string_view text, size_t& i) {
 
 // ---------------------------------------------------------------- loading and baking
 
+namespace {
+
+// FreeType's text for an error code (Debian's build leaves its own strings out).
+const char* FreeTypeMessage(FT_Error code) {
+#undef FTERRORS_H_
+    // clang-format off
+#define FT_ERROR_START_LIST switch (code) {
+#define FT_ERRORDEF(e, v, s) case v: return s;
+#define FT_ERROR_END_LIST }
+    // clang-format on
+#include FT_ERRORS_H
+    return "unknown error";
+}
+
+std::string CodeName(uint32_t c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", unsigned(c));
+    return name;
+}
+
+// The library and one face, released together.
+struct FreeTypeFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~FreeTypeFace() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+};
+
+// Hands a glyph's outline (font units, y up) to a GlyphOutline in its bitmap's pixels (y down).
+struct OutlineSink {
+    GlyphOutline& outline;
+    double scale;      // pixels per font unit
+    double left, top;  // the bitmap's top-left corner, pixels from the glyph's origin (y down)
+    vec2 At(const FT_Vector* v) const {
+        return vec2(float(double(v->x) * scale - left), float(-double(v->y) * scale - top));
+    }
+    static OutlineSink& Of(void* user) { return *static_cast<OutlineSink*>(user); }
+    int Go() const { return outline.overflowed() ? 1 : 0; }  // non-zero stops the decomposition
+};
+
+const FT_Outline_Funcs kOutlineFuncs = {
+    [](const FT_Vector* to, void* user) {
+        OutlineSink& s = OutlineSink::Of(user);
+        s.outline.MoveTo(s.At(to));
+        return s.Go();
+    },
+    [](const FT_Vector* to, void* user) {
+        OutlineSink& s = OutlineSink::Of(user);
+        s.outline.LineTo(s.At(to));
+        return s.Go();
+    },
+    [](const FT_Vector* control, const FT_Vector* to, void* user) {
+        OutlineSink& s = OutlineSink::Of(user);
+        s.outline.QuadTo(s.At(control), s.At(to));
+        return s.Go();
+    },
+    [](const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
+        OutlineSink& s = OutlineSink::Of(user);
+        s.outline.CubicTo(s.At(control1), s.At(control2), s.At(to));
+        return s.Go();
+    },
+    0,
+    0,
+};
+
+}  // namespace
+
 bool FontAtlas::Load(const std::filesystem::path& file, std::string& error) {
     auto bytes = ReadFile(file, file.string(), error);
     if (!bytes) return false;
@@ -79,63 +159,94 @@ bool FontAtlas::Load(const std::filesystem::path& file, std::string& error) {
 }
 
 bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName, std::string& error) {
-    bytes_ = std::move(bytes);
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes_.data());
-    stbtt_fontinfo info;
-    const int offset = bytes_.size() >= 12 ? stbtt_GetFontOffsetForIndex(data, 0) : -1;
-    if (offset < 0 || !stbtt_InitFont(&info, data, offset)) {
-        error = displayName + ": not a TrueType font";
+    const auto fail = [&](const std::string& why) {
+        error = displayName + ": " + why;
         return false;
-    }
-    const float em = stbtt_ScaleForMappingEmToPixels(&info, 1.0f);  // font units to em
-    int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-    ascent_ = float(ascent) * em;
-    descent_ = float(descent) * em;
-    lineHeight_ = float(ascent - descent + gap) * em;
-    if (!(em > 0) || !(lineHeight_ > 0)) {
-        error = displayName + ": the font has no usable size";
-        return false;
-    }
+    };
+    const auto freeType = [](FT_Error e) { return std::string(" (FreeType: ") + FreeTypeMessage(e) + ")"; };
+    FreeTypeFace ft;
+    if (const FT_Error e = FT_Init_FreeType(&ft.library)) return fail("FreeType does not start" + freeType(e));
+    if (const FT_Error e = FT_New_Memory_Face(ft.library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                              FT_Long(bytes.size()), 0, &ft.face))
+        return fail("not a TrueType font" + freeType(e));
+    const FT_Face face = ft.face;
+    if (!FT_IS_SFNT(face)) return fail("not a TrueType font");
+    if (!FT_IS_SCALABLE(face)) return fail("the font has no outlines");
+    if (face->num_glyphs <= 0) return fail("the font has no glyphs");
+    if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE)
+        return fail("the font has no Unicode character map");
+    const int units = face->units_per_EM;
+    if (units < 16 || units > 16384)
+        return fail("its units per em (" + std::to_string(units) + ") are outside 16 to 16384");
+    const float em = 1.0f / float(units);  // font units to em
+    const float ascent = float(face->ascender) * em, descent = float(face->descender) * em;
+    const float lineHeight = float(face->height) * em;
+    if (!(ascent > descent && lineHeight > 0 && ascent <= kMaxEm && descent >= -kMaxEm && lineHeight <= kMaxEm))
+        return fail("its ascent, descent and line height (" + std::to_string(ascent) + ", " + std::to_string(descent) +
+                    ", " + std::to_string(lineHeight) + " em) are not usable");
 
     std::vector<uint32_t> codes;
     for (uint32_t c = kFirstAscii; c <= kLastAscii; ++c) codes.push_back(c);
     for (uint32_t c = 0xA0; c <= 0xFF; ++c) codes.push_back(c);
     codes.insert(codes.end(), std::begin(kExtras), std::end(kExtras));
 
-    // Bake every glyph, then pack them in shelves (tallest first keeps the shelves full).
+    // Read every glyph's outline, pack the bitmaps in shelves (tallest first keeps the shelves
+    // full), then bake each field in its place.
     struct Baked {
         Glyph glyph;
-        unsigned char* bitmap = nullptr;
+        GlyphOutline outline{kMaxGlyphLines};
+        bool evenOdd = false;
         int w = 0, h = 0, x = 0, y = 0;
     };
     std::vector<Baked> baked;
-    const float bakeScale = stbtt_ScaleForMappingEmToPixels(&info, float(kBakeSize));
+    baked.reserve(codes.size());
+    const double pixels = double(kBakeSize) / double(units);  // font units to baked pixels
+    uint64_t work = 0;
     for (uint32_t c : codes) {
-        const int index = stbtt_FindGlyphIndex(&info, int(c));
+        const FT_UInt index = FT_Get_Char_Index(face, c);
         if (index == 0 && c != ' ') continue;  // not in this face
-        Baked b;
+        if (const FT_Error e = FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE))
+            return fail("the glyph of " + CodeName(c) + " cannot be read" + freeType(e));
+        const FT_GlyphSlot slot = face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return fail("the glyph of " + CodeName(c) + " is not an outline");
+        Baked& b = baked.emplace_back();
         b.glyph.codepoint = c;
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
-        b.glyph.advance = float(advance) * em;
-        int xoff = 0, yoff = 0;
-        b.bitmap =
-            stbtt_GetGlyphSDF(&info, bakeScale, index, kSpread, 128, 128.0f / float(kSpread), &b.w, &b.h, &xoff, &yoff);
-        if (b.bitmap && b.w > 0 && b.h > 0) {
-            b.glyph.drawn = true;
-            b.glyph.x0 = float(xoff) / kBakeSize;
-            b.glyph.x1 = float(xoff + b.w) / kBakeSize;
-            b.glyph.y1 = -float(yoff) / kBakeSize;
-            b.glyph.y0 = -float(yoff + b.h) / kBakeSize;
-        }
-        baked.push_back(b);
+        b.glyph.advance = float(slot->metrics.horiAdvance) * em;
+        if (!(b.glyph.advance >= 0 && b.glyph.advance <= kMaxEm))
+            return fail("the advance of " + CodeName(c) + " (" + std::to_string(b.glyph.advance) +
+                        " em) is outside 0 to " + std::to_string(int(kMaxEm)) + " em");
+        if (slot->outline.n_points <= 0) continue;
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        for (FT_Pos v : {box.xMin, box.yMin, box.xMax, box.yMax})
+            if (std::abs(float(v) * em) > kMaxEm)
+                return fail("the glyph of " + CodeName(c) + " reaches beyond " + std::to_string(int(kMaxEm)) +
+                            " em from its origin");
+        // The bitmap covers the outline's box on whole pixels, grown by the spread on each side.
+        const int left = int(std::floor(double(box.xMin) * pixels)), right = int(std::ceil(double(box.xMax) * pixels));
+        const int top = int(std::floor(-double(box.yMax) * pixels)),
+                  bottom = int(std::ceil(-double(box.yMin) * pixels));
+        if (right <= left || bottom <= top) continue;
+        b.w = right - left + 2 * kSpread;
+        b.h = bottom - top + 2 * kSpread;
+        OutlineSink sink{b.outline, pixels, double(left - kSpread), double(top - kSpread)};
+        const FT_Error e = FT_Outline_Decompose(&slot->outline, &kOutlineFuncs, &sink);
+        if (b.outline.overflowed())
+            return fail("the glyph of " + CodeName(c) + " needs more than " + std::to_string(kMaxGlyphLines) +
+                        " lines of outline");
+        if (e) return fail("the outline of " + CodeName(c) + " cannot be read" + freeType(e));
+        b.outline.Close();
+        b.evenOdd = (slot->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0;
+        work += b.outline.BakeWork(b.w, b.h, float(kSpread));
+        if (work > kMaxBakeWork) return fail("its outlines are too complex to bake");
+        b.glyph.drawn = true;
+        b.glyph.x0 = float(left - kSpread) / kBakeSize;
+        b.glyph.x1 = float(right + kSpread) / kBakeSize;
+        b.glyph.y1 = -float(top - kSpread) / kBakeSize;
+        b.glyph.y0 = -float(bottom + kSpread) / kBakeSize;
     }
-    if (std::none_of(baked.begin(), baked.end(), [](const Baked& b) { return b.glyph.codepoint == kFallback; })) {
-        for (Baked& b : baked) stbtt_FreeSDF(b.bitmap, nullptr);
-        error = displayName + ": the font has no '?' to show unknown characters with";
-        return false;
-    }
+    if (std::none_of(baked.begin(), baked.end(), [](const Baked& b) { return b.glyph.codepoint == kFallback; }))
+        return fail("the font has no '?' to show unknown characters with");
 
     std::vector<size_t> order(baked.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -154,7 +265,33 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
         x += b.w + kGap;
         shelf = std::max(shelf, b.h);
     }
-    height_ = (y + shelf + kGap + 3) / 4 * 4;
+    const int height = (y + shelf + kGap + 3) / 4 * 4;
+    if (height > kMaxAtlasHeight)
+        return fail("its glyphs do not fit an atlas of " + std::to_string(kAtlasWidth) + " x " +
+                    std::to_string(kMaxAtlasHeight) + " pixels");
+
+    std::vector<float> kerning(size_t(kAsciiCount) * kAsciiCount, 0.0f);
+    if (FT_HAS_KERNING(face)) {
+        FT_UInt ascii[kAsciiCount];
+        for (uint32_t c = kFirstAscii; c <= kLastAscii; ++c) ascii[c - kFirstAscii] = FT_Get_Char_Index(face, c);
+        for (uint32_t a = 0; a < kAsciiCount; ++a)
+            for (uint32_t b = 0; b < kAsciiCount; ++b) {
+                FT_Vector k{0, 0};
+                if (FT_Get_Kerning(face, ascii[a], ascii[b], FT_KERNING_UNSCALED, &k) != 0) continue;
+                const float value = float(k.x) * em;
+                if (!(std::abs(value) <= kMaxEm))
+                    return fail("the kerning of '" + std::string(1, char(a + kFirstAscii)) + "' and '" +
+                                std::string(1, char(b + kFirstAscii)) + "' is beyond " + std::to_string(int(kMaxEm)) +
+                                " em");
+                kerning[a * kAsciiCount + b] = value;
+            }
+    }
+
+    ascent_ = ascent;
+    descent_ = descent;
+    lineHeight_ = lineHeight;
+    height_ = height;
+    kerning_ = std::move(kerning);
     pixels_.assign(size_t(kAtlasWidth) * size_t(height_), 0);
     for (int row = 0; row < kWhiteSize; ++row)
         std::fill_n(pixels_.begin() + std::ptrdiff_t((kGap + row) * kAtlasWidth + kGap), kWhiteSize, uint8_t(255));
@@ -162,16 +299,12 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
                vec2(float(kAtlasWidth), float(height_));
     const vec2 texel(1.0f / float(kAtlasWidth), 1.0f / float(height_));
     for (Baked& b : baked) {
-        if (b.glyph.drawn) {
-            for (int row = 0; row < b.h; ++row)
-                std::copy_n(b.bitmap + size_t(row) * size_t(b.w), b.w,
-                            pixels_.begin() + std::ptrdiff_t((b.y + row) * kAtlasWidth + b.x));
-            // Rows run top first: the quad's lower edge shows the bitmap's last row.
-            b.glyph.uvMin = vec2(float(b.x), float(b.y + b.h)) * texel;
-            b.glyph.uvMax = vec2(float(b.x + b.w), float(b.y)) * texel;
-        }
-        stbtt_FreeSDF(b.bitmap, nullptr);
-        b.bitmap = nullptr;
+        if (!b.glyph.drawn) continue;
+        b.outline.Bake(b.w, b.h, float(kSpread), b.evenOdd, pixels_.data() + size_t(b.y) * kAtlasWidth + size_t(b.x),
+                       kAtlasWidth);
+        // Rows run top first: the quad's lower edge shows the bitmap's last row.
+        b.glyph.uvMin = vec2(float(b.x), float(b.y + b.h)) * texel;
+        b.glyph.uvMax = vec2(float(b.x + b.w), float(b.y)) * texel;
     }
 
     glyphs_.clear();
@@ -182,12 +315,6 @@ bool FontAtlas::LoadFromMemory(std::string bytes, const std::string& displayName
         if (b.glyph.codepoint < 256) latin_[b.glyph.codepoint] = int16_t(glyphs_.size());
         glyphs_.push_back(b.glyph);
     }
-
-    kerning_.assign(size_t(kAsciiCount) * kAsciiCount, 0.0f);
-    for (uint32_t a = kFirstAscii; a <= kLastAscii; ++a)
-        for (uint32_t b = kFirstAscii; b <= kLastAscii; ++b)
-            kerning_[(a - kFirstAscii) * kAsciiCount + (b - kFirstAscii)] =
-                float(stbtt_GetCodepointKernAdvance(&info, int(a), int(b))) * em;
     return true;
 }
 

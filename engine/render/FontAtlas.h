@@ -64,7 +64,10 @@ public:
     static constexpr std::string_view kBuiltinSans = "builtin:sans";
     static constexpr std::string_view kBuiltinSansFile = "fonts/DejaVuSans.ttf";  // content path
 
-    // Bakes the face in a TrueType file. False with a message naming the file.
+    // Bakes the face in a TrueType file, read by FreeType. False with a message naming the file
+    // when FreeType cannot read it or the face is unusable: no Unicode map or no '?', units per em
+    // outside 16 to 16384, metrics, advances, kerning or glyph boxes beyond 4 em, or outlines too
+    // complex for the atlas. A failed load leaves the atlas as it was.
     bool Load(const std::filesystem::path& file, std::string& error);
     bool LoadFromMemory(std::string bytes, const std::string& displayName, std::string& error);
 
@@ -81,7 +84,7 @@ public:
     float lineHeight() const { return lineHeight_; }
     // Horizontal advance of a character in em (unknown characters: that of '?').
     float Advance(uint32_t codepoint) const;
-    // Extra advance between two characters in em (ASCII pairs; 0 for others).
+    // Extra advance between two characters in em (ASCII pairs of the face's kern table; 0 for others).
     float Kerning(uint32_t left, uint32_t right) const;
     bool Has(uint32_t codepoint) const { return Find(codepoint) != nullptr; }
 
@@ -111,7 +114,6 @@ private:
     // Breaks text into lines of at most maxWidth (local units) into out.lines.
     void BreakLines(std::string_view text, float size, float maxWidth, TextLayout& out) const;
 
-    std::string bytes_;
     std::vector<Glyph> glyphs_;   // Latin-1 by code, then the others sorted by code
     int16_t latin_[256];          // index into glyphs_, -1 when absent
     std::vector<float> kerning_;  // ASCII pairs, em

@@ -12,6 +12,7 @@
 #include "engine/scene/Content.h"
 #include "engine/ui/Camera.h"
 #include "tests/core/FrameHelper.h"
+#include "tests/render/CorruptFonts.h"
 #include "tests/render/UiDrawSupport.h"
 #include "tests/support/TempContent.h"
 #include "tests/ui/UiTestSupport.h"
@@ -326,6 +327,35 @@ TEST_F(CanvasBuild, BrokenSpritesAndFontsAreReportedOnceAndDrawnPlainly) {
     EXPECT_EQ(Of(broken).size(), 4u);
     EXPECT_EQ(Of(text).size(), 4u * 10);
     ASSERT_EQ(canvas.batches().size(), 1u);
+}
+
+TEST_F(CanvasBuild, TextsInACorruptFontDrawInTheBuiltinFaceAndTheFontIsReportedOnce) {
+    test::LogCapture log;
+    // The built-in face with one byte inserted among its advances, moving every table after them.
+    std::string corrupt = fonttest::SansBytes();
+    ASSERT_FALSE(corrupt.empty()) << "the built-in face is missing";
+    corrupt.insert(fonttest::FindTable(corrupt, "hmtx").offset + 100, 1, '\x7F');
+    const auto file = files.Write("fonts/corrupt.ttf", corrupt);
+    Object& root = MakeCanvas();
+    std::vector<Text*> texts;
+    for (const char* name : {"Title", "Label", "Plain"}) {
+        Text& t = Element(root, name, vec2(0), vec2(300, 50)).AddComponent<Text>();
+        t.text = "Shown";
+        t.font = std::string(name) == "Plain" ? "" : "fonts/corrupt.ttf";
+        texts.push_back(&t);
+    }
+    Build();
+    Build();
+    EXPECT_TRUE(
+        log.HasError({"Text on /Canvas/Title", "font 'fonts/corrupt.ttf'", file.string() + ": ", "builtin:sans"}))
+        << testing::PrintToString(log.errors());
+    EXPECT_EQ(log.errors().size(), 1u) << "the font is reported once";
+    for (Text* t : texts) EXPECT_EQ(Of(*t).size(), 4u * 5) << t->DisplayName();
+    ASSERT_EQ(canvas.batches().size(), 1u) << "all three in the built-in face";
+    std::string builtin;
+    for (const auto& place : FontAtlas::BuiltinSansPlaces(&files.root()))
+        if (builtin.empty() && std::filesystem::exists(place)) builtin = place.string();
+    EXPECT_EQ(canvas.TextureName(canvas.batches()[0].texture), "font:" + builtin);
 }
 
 TEST_F(CanvasBuild, TextGlyphsFollowTheLayoutInTheElementsPlace) {
