@@ -217,10 +217,17 @@ class Monkey:
         self.add(at, axis=name, value=round(r.uniform(-1, 1), 3))
         self.add(at + r.uniform(0.1, 2.0), axis=name, value=0)
 
+    def stray(self, at):
+        """A finger's move or lift that no press came before, as a device that lost a touch sends."""
+        f = self.rng.randrange(40)
+        if f < len(self.finger_free) and self.finger_free[f] > at:
+            return
+        self.add(at, touch=f, phase=self.rng.choice(["moved", "ended"]), pos=self.point(False))
+
     def play(self, start, end):
         r = self.rng
         at = start
-        actions = [(self.tap, 4), (self.drag, 3), (self.key, 4), (self.axis, 1)]
+        actions = [(self.tap, 4), (self.drag, 3), (self.key, 4), (self.axis, 1), (self.stray, 0.2)]
         while at < end:
             # bursts of quick input, then calmer stretches
             at += r.expovariate(8.0 if r.random() < 0.3 else 1.5)
