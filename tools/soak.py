@@ -6,7 +6,7 @@ breaks one of these:
 - the run plays its whole time and ends normally: exit status 0, no sanitizer report on stderr,
   no hang (a run gets a generous wall-clock limit);
 - every clock and every traced position and rotation (the player, the camera) stays finite (a
-  trace prints a non-finite number as null);
+  trace prints a non-finite number as null), and the clocks never run back;
 - the time scale never stays at 0 for more than STUCK_SECONDS of real time while no pause panel,
   end-of-level menu, game-complete panel or loading screen shows;
 - memory stays bounded: the peak resident size of a run's second half stays within MEMORY_GROWTH
@@ -16,8 +16,8 @@ breaks one of these:
 Every fourth run starts at the boot scene (the menus lead on into the levels); the others start
 at a level scene with a settings file selecting one level, each seed going through every level of
 the two level sets in turn from its own place (seeds 1 to 4 at 25 s a run cover them all in 200 s
-each); some first
-play the level's solution timeline, so the end-of-level menus come up and get pressed too. Each
+each); some first play the level's solution timeline, so the end-of-level menus come up and get
+pressed too. Frame times vary from run to run (120 down to 10 frames per second). Each
 run's random input is an input timeline written before the run from the seed, so a failing run's
 timeline (kept in the failure folder with its settings file and a script that runs it again) is
 its reproduction. When the keyway command takes --record, the failing run is run again with it
@@ -50,7 +50,8 @@ KEYS = ("W", "A", "S", "D", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "
         "E", "F", "Q", "Tab", "Return", "Backspace", "Escape",
         "Gamepad A", "Gamepad B", "Gamepad Start", "Gamepad DpadUp", "Gamepad DpadDown")
 AXES = ("Horizontal", "Vertical", "Mouse X", "Mouse Y")
-FRAME_TIMES = (1 / 30, 1 / 60, 1 / 60, 1 / 120)  # phones run at all three
+# phones run at 30, 60 and 120 frames per second; a slow one drops to 10
+FRAME_TIMES = (1 / 30, 1 / 60, 1 / 60, 1 / 120, 1 / 10)
 TRACE_EVERY = 3
 
 STUCK_SECONDS = 3.0     # the pause panel lets time run again as it slides away, a fraction of this
@@ -295,39 +296,43 @@ def run_keyway(cmd, seconds, env):
 
 def check_trace(trace_path):
     """(problems, game seconds played, seconds at time scale 0, what the run went through: the
-    scenes in the order shown and the menus and screens that showed) from a run's trace."""
-    problems, played, paused, seen = [], 0.0, 0.0, []
-    stuck_since = None
-    last_time = None
+    scenes in the order shown, then the menus and screens that showed) from a run's trace."""
+    problems, played, paused = [], 0.0, 0.0
+    scenes, showed = [], []
+    stuck_since = last = None
     with open(trace_path) as f:
         for line in f:
             frame = json.loads(line)
+            values, where = frame["values"], f"frame {frame['frame']}"
             clocks = [frame[k] for k in ("time", "unscaledTime", "timeScale")]
             if any(not isinstance(c, (int, float)) for c in clocks):
-                problems.append(f"frame {frame['frame']}: a clock is not finite: {line.strip()}")
+                problems.append(f"{where}: a clock is not finite: {line.strip()}")
+                break
+            if last and (frame["time"] < last["time"] or frame["unscaledTime"] <= last["unscaledTime"]):
+                problems.append(f"{where}: a clock went back or stood still: {line.strip()}")
                 break
             now, scale = frame["unscaledTime"], frame["timeScale"]
-            played = now
-            values = frame["values"]
-            scene = f"scene {frame['scene']}"
-            if not seen or seen[-1] != scene:
-                seen.append(scene)
-            seen += [k for k in SHOWING if values[k] is True and k not in seen]
+            where += f" ({now:.2f} s)"
             bad = [k for k in FINITE if isinstance(values[k], list) and any(c is None for c in values[k])]
             if bad:
-                problems.append(f"frame {frame['frame']} ({now:.2f} s): not finite: {', '.join(bad)}: {line.strip()}")
+                problems.append(f"{where}: not finite: {', '.join(bad)}: {line.strip()}")
                 break
-            if last_time is not None and scale == 0:
-                paused += now - last_time
-            last_time = now
-            if scale == 0 and not any(values[k] is True for k in SHOWING):
+            showing = [k for k in SHOWING if values[k] is True]
+            if scale == 0 and not showing:
                 stuck_since = now if stuck_since is None else stuck_since
                 if now - stuck_since > STUCK_SECONDS:
-                    problems.append(f"frame {frame['frame']} ({now:.2f} s): time scale 0 since {stuck_since:.2f} s "
-                                    f"with no menu or loading screen showing: {line.strip()}")
+                    problems.append(f"{where}: time scale 0 since {stuck_since:.2f} s with no menu or loading "
+                                    f"screen showing: {line.strip()}")
                     break
             else:
                 stuck_since = None
+            if last and scale == 0:
+                paused += now - last["unscaledTime"]
+            played, last = now, frame
+            if not scenes or scenes[-1] != frame["scene"]:
+                scenes.append(frame["scene"])
+            showed += [k for k in showing if k not in showed]
+    seen = "scenes " + " > ".join(map(str, scenes)) + ("; showed " + ", ".join(showed) if showed else "")
     return problems, played, paused, seen
 
 
@@ -442,7 +447,7 @@ def main():
             marks = [line for line in log.splitlines() if any(m in line for m in SANITIZER_MARKS)]
             problems += [f"sanitizer: {line}" for line in marks[:5]]
             run_played = run_paused = 0.0
-            seen = []
+            seen = ""
             if (work / "trace.jsonl").exists():
                 trace_problems, run_played, run_paused, seen = check_trace(work / "trace.jsonl")
                 problems += trace_problems
@@ -457,7 +462,7 @@ def main():
             paused += run_paused
             print(f"soak seed {args.seed} run {index}: {plan['where']}, dt {plan['dt']:.4f}, "
                   f"{len(plan['timeline']['events'])} events, {run_played:.1f} s played "
-                  f"({run_paused:.1f} s at time scale 0) in {wall:.1f} s, peak {peak:.0f} MB; {', '.join(seen)}"
+                  f"({run_paused:.1f} s at time scale 0) in {wall:.1f} s, peak {peak:.0f} MB; {seen}"
                   + ("" if not problems else " FAILED"), flush=True)
             if problems:
                 folder = keep_failure(out, args.keyway, plan, seconds, args.seed, work, log, problems, records)
