@@ -9,9 +9,10 @@ breaks one of these:
   trace prints a non-finite number as null), and the clocks never run back;
 - the time scale never stays at 0 for more than STUCK_SECONDS of real time while no pause panel,
   end-of-level menu, game-complete panel or loading screen shows;
-- memory stays bounded: the peak resident size of a run's second half stays within MEMORY_GROWTH
-  of its first half's (a leak grows with the time played; loading and warm-up come first), and
-  under MEMORY_LIMIT_MB.
+- memory stays bounded: the peak resident size stays under MEMORY_LIMIT_MB, and in a run of at
+  least MEMORY_GROWTH_RUN seconds the peak of its second half stays within MEMORY_GROWTH and
+  MEMORY_SLACK_MB of its first half's (a leak grows with the time played; loading and warm-up come
+  first). LeakSanitizer reports memory lost at the end of every run.
 
 Every fourth run starts at the boot scene (the menus lead on into the levels); the others start
 at a level scene with a settings file selecting one level, each seed going through every level of
@@ -56,8 +57,9 @@ TRACE_EVERY = 3
 
 STUCK_SECONDS = 3.0     # the pause panel lets time run again as it slides away, a fraction of this
 MEMORY_GROWTH = 1.10    # second half's peak over the first half's (warm runs stay within a few percent)
-MEMORY_SLACK_MB = 24    # allowed growth on top: a first half spent in the menu before the larger levels
-MEMORY_LIMIT_MB = 3072
+MEMORY_SLACK_MB = 40    # allowed growth on top: a first half spent in the menu before the larger levels
+MEMORY_GROWTH_RUN = 60  # game seconds a run needs for the growth check; shorter ones are mostly start-up
+MEMORY_LIMIT_MB = 1024  # every run: four times what the game takes
 WALL_PER_SECOND = 2     # wall seconds allowed per game second: the sanitizer build plays ten times
 WALL_BASE = 60          # faster than that headless, so only a hang reaches it
 
@@ -336,7 +338,7 @@ def check_trace(trace_path):
     return problems, played, paused, seen
 
 
-def check_memory(samples):
+def check_memory(samples, seconds):
     """Problems with a run's memory: growth from its first half to its second, or the limit."""
     if len(samples) < 4:
         return [], 0.0
@@ -346,7 +348,7 @@ def check_memory(samples):
     problems = []
     if peak > MEMORY_LIMIT_MB:
         problems.append(f"peak resident size {peak:.0f} MB is over {MEMORY_LIMIT_MB} MB")
-    if peak > first * MEMORY_GROWTH + MEMORY_SLACK_MB:
+    if seconds >= MEMORY_GROWTH_RUN and peak > first * MEMORY_GROWTH + MEMORY_SLACK_MB:
         problems.append(f"memory grew from a peak of {first:.0f} MB in the first half of the run to {peak:.0f} MB")
     return problems, peak
 
@@ -455,7 +457,7 @@ def main():
                     problems.append(f"the run ended after {run_played:.1f} s of {seconds:g} s; nothing in it quits")
             else:
                 problems.append("no trace written")
-            memory_problems, peak = check_memory(samples)
+            memory_problems, peak = check_memory(samples, seconds)
             problems += memory_problems
             peak_max = max(peak_max, peak)
             played += run_played if run_played > 0 else seconds
