@@ -53,6 +53,8 @@ KEYS = ("W", "A", "S", "D", "UpArrow", "DownArrow", "LeftArrow", "RightArrow", "
 AXES = ("Horizontal", "Vertical", "Mouse X", "Mouse Y")
 # phones run at 30, 60 and 120 frames per second; a slow one drops to 10
 FRAME_TIMES = (1 / 30, 1 / 60, 1 / 60, 1 / 120, 1 / 10)
+SOLUTION_FRAME_TIMES = (1 / 30, 1 / 60, 1 / 120)  # what the solution timelines are checked at
+SOLUTION_AFTER = 15     # seconds of monkey after a solution: the end menus come up and get pressed
 TRACE_EVERY = 3
 
 STUCK_SECONDS = 3.0     # the pause panel lets time run again as it slides away, a fraction of this
@@ -243,7 +245,8 @@ class Monkey:
 
 
 def plan_run(seed, index, seconds, buttons, level_list):
-    """The start, settings, frame time and timeline of one run."""
+    """The start, settings, frame time, length and timeline of one run. A run that plays a solution
+    first lasts until SOLUTION_AFTER seconds after it at least, at a frame rate it is made for."""
     rng = random.Random(f"keyway-soak:{seed}:{index}")
     dt = rng.choice(FRAME_TIMES)
     if index % 4 == 0:
@@ -257,10 +260,14 @@ def plan_run(seed, index, seconds, buttons, level_list):
         head = solution(number) if rng.random() < 0.4 else None
         where = f"level {number}" + (" after its solution" if head else "")
         head = head or []
-    start = head[-1]["at"] + 0.5 if head else 0.0
+    start = 0.0
+    if head:
+        dt = rng.choice(SOLUTION_FRAME_TIMES)
+        start = head[-1]["at"] + 0.5
+        seconds = max(seconds, start + SOLUTION_AFTER)
     monkey = Monkey(rng, buttons)
     monkey.play(start, seconds)
-    return {"scene": scene, "settings": settings, "dt": dt, "where": where,
+    return {"scene": scene, "settings": settings, "dt": dt, "seconds": seconds, "where": where,
             "timeline": {"events": head + monkey.events}}
 
 
@@ -435,6 +442,7 @@ def main():
     while played < args.seconds - 0.5:
         seconds = min(run_seconds, max(1.0, args.seconds - played))
         plan = plan_run(args.seed, index, seconds, buttons, level_list)
+        seconds = plan["seconds"]
         with tempfile.TemporaryDirectory(prefix="keyway-soak-") as tmp:
             work = pathlib.Path(tmp)
             (work / "settings.json").write_text(json.dumps(plan["settings"]))
