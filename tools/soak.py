@@ -378,9 +378,8 @@ def command(keyway, plan, seconds, seed, work, trace_out):
 
 
 def sanitizer_env():
-    env = dict(os.environ)
-    # A small quarantine keeps the resident size flat once warm, so growth means a leak.
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0:quarantine_size_mb=16")
+    env = dict(os.environ)  # as the sanitizer test preset runs the suite
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=0")
     env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     return env
 
