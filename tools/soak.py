@@ -341,7 +341,8 @@ def check_trace(trace_path):
             if not scenes or scenes[-1] != frame["scene"]:
                 scenes.append(frame["scene"])
             showed += [k for k in showing if k not in showed]
-    seen = "scenes " + " > ".join(map(str, scenes)) + ("; showed " + ", ".join(showed) if showed else "")
+    seen = ("scenes " + " > ".join(map(str, scenes)) if scenes else "nothing traced") + \
+        ("; showed " + ", ".join(showed) if showed else "")
     return problems, played, paused, seen
 
 
