@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "engine/app/FrameLoop.h"
+#include "engine/core/JsonNumbers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflect.h"
 #include "engine/core/World.h"
@@ -22,13 +23,6 @@ bool ReachedTime(double now, double moment) {
 }
 
 namespace {
-
-std::optional<float> FiniteNumber(const Json& j) {
-    if (!j.is_number()) return std::nullopt;
-    double d = j.get<double>();
-    if (!std::isfinite(d)) return std::nullopt;
-    return float(d);
-}
 
 // Writes fields for a "set" event: references are written as targets ("/Gate", "tag:Player",
 // "Door"), and every problem is reported against the event.
@@ -148,7 +142,7 @@ private:
                 event_.at = *seconds;
         } else {
             const Json& frame = json_["frame"];
-            if (!frame.is_number_integer() || frame.get<int64_t>() < 1)
+            if (!frame.is_number_integer() || !detail::FitsInteger<int64_t>(frame) || frame.get<int64_t>() < 1)
                 Fail("frame", "expected a frame number >= 1 (frames count from 1), got " +
                                   (frame.is_number() ? frame.dump() : DescribeJsonType(frame)));
             else
@@ -191,16 +185,30 @@ private:
         if (auto name = RequireString("axis")) event_.name = *name;
         if (!json_.contains("value"))
             Fail("", "needs \"value\"");
-        else if (auto value = FiniteNumber(json_["value"]))
-            event_.value = *value;
-        else
+        else if (!json_["value"].is_number())
             Fail("value", "expected a number, got " + DescribeJsonType(json_["value"]));
+        else if (!detail::FitsFloat(json_["value"].get<double>()))
+            Fail("value", json_["value"].dump() + " is out of range for a float");
+        else
+            event_.value = json_["value"].get<float>();
+    }
+
+    // An array of n numbers that fit a float at key; false after reporting what it should be.
+    bool ReadNumbers(const char* key, float* out, size_t n, const char* shape) {
+        const Json& j = json_[key];
+        switch (detail::ReadNumbers(j, out, n)) {
+            case detail::NumbersRead::Read: return true;
+            case detail::NumbersRead::WrongShape: Fail(key, std::string("expected ") + shape); break;
+            case detail::NumbersRead::OutOfRange: Fail(key, j.dump() + " has a number out of range for a float"); break;
+        }
+        return false;
     }
 
     void ReadTouch() {
         const Json& id = json_["touch"];
-        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() > INT32_MAX)
-            Fail("touch", "expected a finger id, an integer >= 0, got " + DescribeJsonType(id));
+        if (!id.is_number_integer() || !detail::FitsInteger<int>(id) || id.get<int>() < 0)
+            Fail("touch", "expected a finger id, an integer 0 to " + std::to_string(INT32_MAX) + ", got " +
+                              (id.is_number() ? id.dump() : DescribeJsonType(id)));
         else
             event_.touch = id.get<int>();
         if (auto phase = RequireString("phase")) {
@@ -214,13 +222,8 @@ private:
                 Fail("phase", "'" + *phase + "' is not one of began, moved, ended");
         }
         if (json_.contains("pos")) {
-            const Json& pos = json_["pos"];
-            auto x = pos.is_array() && pos.size() == 2 ? FiniteNumber(pos[0]) : std::nullopt;
-            auto y = pos.is_array() && pos.size() == 2 ? FiniteNumber(pos[1]) : std::nullopt;
-            if (x && y)
-                event_.pos = vec2(*x, *y);
-            else
-                Fail("pos", "expected screen pixels [x, y]");
+            vec2 pos;
+            if (ReadNumbers("pos", &pos.x, 2, "screen pixels [x, y]")) event_.pos = pos;
         } else if (event_.phase != TouchPhase::Ended) {
             Fail("", "needs \"pos\": [x, y]");
         }
@@ -251,16 +254,7 @@ private:
         if (!json_.contains("to")) {
             Fail("", "needs \"to\": a target or [x, y, z]");
         } else if (json_["to"].is_array()) {
-            const Json& point = json_["to"];
-            bool ok = point.size() == 3;
-            for (size_t i = 0; ok && i < 3; ++i) {
-                auto coordinate = FiniteNumber(point[i]);
-                if (coordinate)
-                    event_.point[int(i)] = *coordinate;
-                else
-                    ok = false;
-            }
-            if (!ok) Fail("to", "expected a target or a world position [x, y, z]");
+            ReadNumbers("to", &event_.point.x, 3, "a target or a world position [x, y, z]");
         } else {
             event_.to = ReadTarget("to", Target::Syntax::Target);
         }

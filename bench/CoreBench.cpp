@@ -75,6 +75,30 @@ void TeardownWithRoutines(benchmark::State& state) {
 }
 BENCHMARK(TeardownWithRoutines)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// Unloading a scene of N objects with a behaviour each, all of them roots (a level of loose pieces)
+// or all children of one root (a level grouped under one object): per object, the time should not
+// grow with N.
+void UnloadScene(benchmark::State& state, bool grouped) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto world = std::make_unique<World>();
+        const int scene = world->CreateScene("", -1);
+        world->SetActiveScene(scene);
+        Transform* group = grouped ? &world->CreateObject("Group").transform() : nullptr;
+        for (int i = 0; i < n; ++i) world->CreateObject("O", group).AddComponent<Spinner>();
+        state.ResumeTiming();
+        world->UnloadScene(scene);
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+    }
+    state.counters["per_object"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(UnloadScene, roots, false)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UnloadScene, children, true)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 std::filesystem::path BenchContent() {
     auto root = std::filesystem::temp_directory_path() / "keyway-bench-content";
     std::filesystem::create_directories(root / "templates");

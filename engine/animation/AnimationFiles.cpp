@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/JsonNumbers.h"
+
 namespace kw::animation {
 
 std::string FileReader::Joined() const {
@@ -44,8 +46,12 @@ bool FileReader::OnlyKeys(const Json& object, const std::string& key, std::initi
 }
 
 bool FileReader::Number(const Json& j, const std::string& key, float& out) {
-    if (!j.is_number() || !std::isfinite(j.get<double>()) || std::abs(j.get<double>()) > 3.0e38) {
+    if (!j.is_number()) {
         Fail(key, "expected a finite number, got " + DescribeJsonType(j));
+        return false;
+    }
+    if (!detail::FitsFloat(j.get<double>())) {
+        Fail(key, j.dump() + " is out of range for a float");
         return false;
     }
     out = j.get<float>();
@@ -53,8 +59,12 @@ bool FileReader::Number(const Json& j, const std::string& key, float& out) {
 }
 
 bool FileReader::Integer(const Json& j, const std::string& key, int& out) {
-    if (!j.is_number_integer() || j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX) {
+    if (!j.is_number_integer()) {
         Fail(key, "expected a 32-bit integer, got " + DescribeJsonType(j));
+        return false;
+    }
+    if (!detail::FitsInteger<int>(j)) {
+        Fail(key, j.dump() + " is out of range for a 32-bit integer");
         return false;
     }
     out = j.get<int>();
@@ -80,15 +90,14 @@ bool FileReader::String(const Json& j, const std::string& key, std::string& out)
 }
 
 bool FileReader::Numbers(const Json& j, const std::string& key, float* out, size_t count) {
-    bool shaped = j.is_array() && j.size() == count;
-    for (size_t i = 0; shaped && i < count; ++i)
-        shaped = j[i].is_number() && std::isfinite(j[i].get<double>()) && std::abs(j[i].get<double>()) <= 3.0e38;
-    if (!shaped) {
-        Fail(key, "expected an array of " + std::to_string(count) + " finite numbers, got " + DescribeJsonType(j));
-        return false;
+    switch (detail::ReadNumbers(j, out, count)) {
+        case detail::NumbersRead::Read: return true;
+        case detail::NumbersRead::WrongShape:
+            Fail(key, "expected an array of " + std::to_string(count) + " finite numbers, got " + DescribeJsonType(j));
+            break;
+        case detail::NumbersRead::OutOfRange: Fail(key, j.dump() + " has a number out of range for a float"); break;
     }
-    for (size_t i = 0; i < count; ++i) out[i] = j[i].get<float>();
-    return true;
+    return false;
 }
 
 std::string Key(const std::string& parent, std::string_view child) {

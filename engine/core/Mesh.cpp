@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/JsonNumbers.h"
 #include "engine/core/Value.h"
 
 namespace kw {
@@ -271,14 +272,30 @@ Mesh Mesh::Combine(const std::vector<Part>& parts, bool mergeSubMeshes) {
 
 namespace {
 
-bool ReadVec(const Json& j, float* out, size_t n) {
-    if (!j.is_array() || j.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!j[i].is_number()) return false;
-        out[i] = j[i].get<float>();
-        if (!std::isfinite(out[i])) return false;
+std::string Element(const char* key, size_t i) { return "\"" + std::string(key) + "\"[" + std::to_string(i) + "]"; }
+
+// Element i of "vertices" or "normals"; false with the reason in error.
+bool ReadVector(const Json& j, const char* key, size_t i, vec3& out, std::string& error) {
+    switch (detail::ReadNumbers(j, &out.x, 3)) {
+        case detail::NumbersRead::Read: return true;
+        case detail::NumbersRead::WrongShape: error = Element(key, i) + " is not [x, y, z]"; break;
+        case detail::NumbersRead::OutOfRange:
+            error = Element(key, i) + ": " + j.dump() + " has a number out of range for a float";
+            break;
     }
-    return true;
+    return false;
+}
+
+// Element i of "colors"; false with the reason in error.
+bool ReadVertexColor(const Json& j, size_t i, Color& out, std::string& error) {
+    switch (detail::ReadColor(j, out)) {
+        case detail::NumbersRead::Read: return true;
+        case detail::NumbersRead::WrongShape: error = Element("colors", i) + " is not [r, g, b, a]"; break;
+        case detail::NumbersRead::OutOfRange:
+            error = Element("colors", i) + ": colour components are 0 to 1, got " + j.dump();
+            break;
+    }
+    return false;
 }
 
 bool ReadIndices(const Json& j, size_t vertexCount, std::vector<uint32_t>& out, std::string& error,
@@ -293,12 +310,12 @@ bool ReadIndices(const Json& j, size_t vertexCount, std::vector<uint32_t>& out, 
     }
     out.reserve(j.size());
     for (size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number_integer() || j[i].get<int64_t>() < 0 || uint64_t(j[i].get<int64_t>()) >= vertexCount) {
+        if (!j[i].is_number_integer() || !detail::FitsInteger<uint32_t>(j[i]) || j[i].get<uint32_t>() >= vertexCount) {
             error = "\"" + key + "\"[" + std::to_string(i) + "] is not an index below the vertex count " +
                     std::to_string(vertexCount);
             return false;
         }
-        out.push_back(uint32_t(j[i].get<int64_t>()));
+        out.push_back(j[i].get<uint32_t>());
     }
     return true;
 }
@@ -321,10 +338,7 @@ bool ParseMesh(const Json& j, Mesh& m, std::string& error) {
     const Json& vs = j["vertices"];
     m.vertices.resize(vs.size());
     for (size_t i = 0; i < vs.size(); ++i)
-        if (!ReadVec(vs[i], &m.vertices[i].x, 3)) {
-            error = "\"vertices\"[" + std::to_string(i) + "] is not [x, y, z] of finite numbers";
-            return false;
-        }
+        if (!ReadVector(vs[i], "vertices", i, m.vertices[i], error)) return false;
     if (j.contains("triangles") == j.contains("subMeshes")) {
         error = "give either \"triangles\" or \"subMeshes\"";
         return false;
@@ -351,10 +365,7 @@ bool ParseMesh(const Json& j, Mesh& m, std::string& error) {
         }
         m.normals.resize(ns.size());
         for (size_t i = 0; i < ns.size(); ++i)
-            if (!ReadVec(ns[i], &m.normals[i].x, 3)) {
-                error = "\"normals\"[" + std::to_string(i) + "] is not [x, y, z] of finite numbers";
-                return false;
-            }
+            if (!ReadVector(ns[i], "normals", i, m.normals[i], error)) return false;
     } else {
         m.RecalculateNormals();
     }
@@ -366,10 +377,7 @@ bool ParseMesh(const Json& j, Mesh& m, std::string& error) {
         }
         m.colors.resize(cs.size());
         for (size_t i = 0; i < cs.size(); ++i)
-            if (!ReadVec(cs[i], &m.colors[i].r, 4)) {
-                error = "\"colors\"[" + std::to_string(i) + "] is not [r, g, b, a] of finite numbers";
-                return false;
-            }
+            if (!ReadVertexColor(cs[i], i, m.colors[i], error)) return false;
     }
     return true;
 }

@@ -13,6 +13,7 @@
 //   {"format": "keyway-mesh/1", "vertices": [[x, y, z], ...], "triangles": [i, j, k, ...],
 //    "normals": [[x, y, z], ...], "colors": [[r, g, b, a], ...]}
 //
+// Coordinates fit a float and colour components lie in 0..1; indices are below the vertex count.
 // "normals" and "colors" are optional (normals are then averaged from the faces); "subMeshes":
 // [[i, j, k, ...], ...] may stand in for "triangles".
 #include <cstdint>

@@ -74,6 +74,7 @@ private:
     bool built_ = false;  // false while a scene or template is still filling it in
     bool destroying_ = false;
     size_t ownerIndex_ = 0;
+    int rootIndex_ = -1;  // its place among its scene's roots; -1 when it is not a root
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

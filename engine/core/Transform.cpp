@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/Object.h"
 #include "engine/core/World.h"
@@ -133,8 +134,9 @@ int Transform::GetSiblingIndex() const {
 
 void Transform::DetachFromParent() {
     if (!parent_) return;
+    // From the back: an object ending frees its children last first, each then found at once.
     auto& siblings = parent_->children_;
-    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    siblings.erase(std::next(std::find(siblings.rbegin(), siblings.rend(), this)).base());
     parent_ = nullptr;
 }
 

@@ -1,21 +1,6 @@
 #include "engine/core/TypeBuilder.h"
 
-#include <cmath>
-#include <limits>
-
 namespace kw::detail {
-
-bool FitsFloat(double v) { return std::isfinite(v) && std::abs(v) <= double(std::numeric_limits<float>::max()); }
-
-NumbersRead ReadNumbers(const Json& j, float* out, size_t n) {
-    if (!j.is_array() || j.size() != n) return NumbersRead::WrongShape;
-    for (size_t i = 0; i < n; ++i)
-        if (!j[i].is_number()) return NumbersRead::WrongShape;
-    for (size_t i = 0; i < n; ++i)
-        if (!FitsFloat(j[i].get<double>())) return NumbersRead::OutOfRange;
-    for (size_t i = 0; i < n; ++i) out[i] = j[i].get<float>();
-    return NumbersRead::Read;
-}
 
 Object* ReferenceObject(const Tracked* target) {
     if (auto* o = dynamic_cast<const Object*>(target)) return const_cast<Object*>(o);
@@ -101,8 +86,9 @@ void ReadWiredCalls(const Json& j, ArgKind eventArg, std::vector<WiredCall>& out
         if (e.contains("arg")) {
             auto v = ValueFromJson(e["arg"], m->arg);
             if (!v) {
+                const Json& arg = e["arg"];
                 r.Fail("operation '" + method + "' takes " + ArgKindName(m->arg) + ", \"arg\" is " +
-                       DescribeJsonType(e["arg"]));
+                       (arg.is_number() ? arg.dump() : DescribeJsonType(arg)));
                 continue;
             }
             call.hasArg = m->arg != ArgKind::None;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonNumbers.h"
 #include "engine/core/Reflect.h"
 
 namespace kw {
@@ -51,20 +52,6 @@ struct IsEvent<Event<A...>> : std::true_type {
         sizeof...(A) == 0 ? ArgKind::None : ArgKindOf<std::tuple_element_t<0, std::tuple<A..., int>>>();
 };
 
-// Reads an array of n numbers into floats; out is left alone unless all of them are read.
-enum class NumbersRead { Read, WrongShape, OutOfRange };
-NumbersRead ReadNumbers(const Json& j, float* out, size_t n);
-// True when j, a JSON integer, fits the integer type T.
-template <class T>
-bool FitsInteger(const Json& j) {
-    if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max());
-    const int64_t v = j.get<int64_t>();
-    if constexpr (std::is_unsigned_v<T>)
-        return v >= 0 && uint64_t(v) <= uint64_t(std::numeric_limits<T>::max());
-    else
-        return v >= int64_t(std::numeric_limits<T>::min()) && v <= int64_t(std::numeric_limits<T>::max());
-}
-bool FitsFloat(double v);
 Json WriteReference(const class Tracked* target);
 Object* ReferenceObject(const class Tracked* target);
 // Looks up the wired calls of an event entry; appends each resolved call.
@@ -188,22 +175,19 @@ bool ReadField(T& out, const Json& j, FieldReader& r) {
             return false;
         }
     } else if constexpr (std::is_same_v<T, Color>) {
-        Color c;
-        const detail::NumbersRead read = detail::ReadNumbers(j, &c.r, 4);
+        const detail::NumbersRead read = detail::ReadColor(j, out);
         if (read == detail::NumbersRead::WrongShape) return wrong("a colour [r, g, b, a]");
-        if (read != detail::NumbersRead::Read || c.r < 0 || c.r > 1 || c.g < 0 || c.g > 1 || c.b < 0 || c.b > 1 ||
-            c.a < 0 || c.a > 1) {
+        if (read == detail::NumbersRead::OutOfRange) {
             r.Fail("colour components are 0 to 1, got " + j.dump());
             return false;
         }
-        out = c;
     } else if constexpr (std::is_enum_v<T>) {
         static_assert(detail::HasEnumNames<T>, "name the enumeration's values with KW_ENUM_NAMES");
         auto names = EnumNames(static_cast<T*>(nullptr));
         if (j.is_number_integer()) {
-            int v = j.get<int>();
-            if (v < 0 || v >= int(names.size())) return wrong("one of the enumeration's values");
-            out = T(v);
+            if (!detail::FitsInteger<int>(j) || j.get<int>() < 0 || j.get<int>() >= int(names.size()))
+                return wrong("one of the enumeration's values");
+            out = T(j.get<int>());
         } else if (j.is_string()) {
             std::string s = j.get<std::string>();
             for (size_t i = 0; i < names.size(); ++i)

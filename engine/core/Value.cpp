@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonNumbers.h"
+
 namespace kw {
 
 const char* ArgKindName(ArgKind kind) {
@@ -40,7 +42,7 @@ std::optional<Value> ConvertValue(const Value& v, ArgKind to) {
 }
 
 static std::optional<float> Number(const Json& j) {
-    if (!j.is_number()) return std::nullopt;
+    if (!j.is_number() || !detail::FitsFloat(j.get<double>())) return std::nullopt;
     return j.get<float>();
 }
 
@@ -53,7 +55,7 @@ std::optional<Value> ValueFromJson(const Json& j, ArgKind kind) {
             if (j.is_boolean()) return j.get<bool>();
             return std::nullopt;
         case ArgKind::Int:
-            if (j.is_number_integer() && j.get<int64_t>() == int(j.get<int64_t>())) return j.get<int>();
+            if (j.is_number_integer() && detail::FitsInteger<int>(j)) return j.get<int>();
             if (j.is_number_float()) {
                 double d = j.get<double>();
                 if (d >= -2147483648.0 && d < 2147483648.0 && d == double(int(d))) return int(d);

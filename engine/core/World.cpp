@@ -144,23 +144,48 @@ const SceneRecord* World::scene(int handle) const { return const_cast<World*>(th
 void World::AddRoot(Object& o) {
     SceneRecord* s = sceneRecord(o.scene_);
     if (!s) s = sceneRecord(o.scene_ = activeScene_);
+    o.rootIndex_ = int(s->roots.size());
     s->roots.push_back(&o);
 }
 
+// The roots after it move up one place.
 void World::RemoveRoot(Object& o) {
-    if (o.transform_.parent_) return;
-    if (SceneRecord* s = sceneRecord(o.scene_)) {
-        auto it = std::find(s->roots.begin(), s->roots.end(), &o);
-        if (it != s->roots.end()) s->roots.erase(it);
+    if (o.rootIndex_ < 0) return;
+    std::vector<Object*>& roots = sceneRecord(o.scene_)->roots;
+    const size_t from = size_t(o.rootIndex_);
+    roots.erase(roots.begin() + std::ptrdiff_t(from));
+    for (size_t i = from; i < roots.size(); ++i) roots[i]->rootIndex_ = int(i);
+    o.rootIndex_ = -1;
+}
+
+// The roots among objects leave their scenes together, in one pass over each scene's roots, so
+// that ending many roots takes time in proportion to their number; the others keep their order.
+void World::RemoveRoots(const std::vector<Object*>& objects) {
+    struct Gap {
+        SceneRecord* scene;
+        size_t first;  // the first place emptied
+    };
+    std::vector<Gap> gaps;
+    for (Object* o : objects) {
+        if (o->rootIndex_ < 0) continue;
+        SceneRecord* s = sceneRecord(o->scene_);
+        const size_t at = size_t(o->rootIndex_);
+        s->roots[at] = nullptr;
+        o->rootIndex_ = -1;
+        auto gap = std::find_if(gaps.begin(), gaps.end(), [s](const Gap& g) { return g.scene == s; });
+        if (gap == gaps.end())
+            gaps.push_back({s, at});
+        else
+            gap->first = std::min(gap->first, at);
+    }
+    for (const Gap& g : gaps) {
+        std::vector<Object*>& roots = g.scene->roots;
+        roots.erase(std::remove(roots.begin() + std::ptrdiff_t(g.first), roots.end(), nullptr), roots.end());
+        for (size_t i = g.first; i < roots.size(); ++i) roots[i]->rootIndex_ = int(i);
     }
 }
 
-int World::RootIndex(const Object& root) const {
-    const SceneRecord* s = scene(root.scene_);
-    if (!s) return -1;
-    auto it = std::find(s->roots.begin(), s->roots.end(), &root);
-    return it == s->roots.end() ? -1 : int(it - s->roots.begin());
-}
+int World::RootIndex(const Object& root) const { return root.rootIndex_; }
 
 void World::SetSubtreeScene(Object& o, int scene) {
     o.scene_ = scene;
@@ -371,6 +396,8 @@ void World::FlushDestroys() {
         }
         std::vector<Object*> objects;
         objects.swap(destroyQueue_);
+        // The roots among them leave their scenes before any of them ends, all in one pass.
+        RemoveRoots(objects);
         for (Object* o : objects) DeleteSubtree(*o);
     }
 }
@@ -386,7 +413,8 @@ void World::DeleteSubtree(Object& root) {
         for (size_t k = 0; k < o->components_.size(); ++k)
             if (auto* b = dynamic_cast<Behaviour*>(o->components_[k].get())) EndBehaviour(*b);
     routines_.Collect();
-    // Callbacks above may have added children to the dying subtree; they die with it.
+    // Callbacks above may have added children to the dying subtree; they die with it. They may
+    // also have made it a root again.
     RemoveRoot(root);
     Free(root);
 }

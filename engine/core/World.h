@@ -136,6 +136,7 @@ private:
     SceneRecord* sceneRecord(int handle);
     void SetSubtreeScene(Object& o, int scene);
     void RemoveRoot(Object& o);
+    void RemoveRoots(const std::vector<Object*>& objects);
     void AddRoot(Object& o);
     void SetLive(Behaviour& b, bool live);
     void AddTo(List list, Behaviour& b);

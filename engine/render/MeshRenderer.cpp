@@ -27,8 +27,13 @@ std::shared_ptr<const Material> Material::LoadAsset(const std::string& file, std
             error = file + ": unknown key \"" + it.key() + "\"";
             return nullptr;
         }
-        if (detail::ReadNumbers(*it, &m->color.r, 4) != detail::NumbersRead::Read) {
+        const detail::NumbersRead read = detail::ReadColor(*it, m->color);
+        if (read == detail::NumbersRead::WrongShape) {
             error = file + ": \"color\" must be [r, g, b, a]";
+            return nullptr;
+        }
+        if (read == detail::NumbersRead::OutOfRange) {
+            error = file + ": \"color\": colour components are 0 to 1, got " + it->dump();
             return nullptr;
         }
     }

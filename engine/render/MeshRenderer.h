@@ -10,7 +10,7 @@
 // MeshRenderer draws its object's mesh lit by the scene's directional light. Its material colour
 // is `color` times the colour of the shared `material` asset ("keyway-material/1", white when none):
 //
-//   {"format": "keyway-material/1", "color": [r, g, b, a]}
+//   {"format": "keyway-material/1", "color": [r, g, b, a]}      (components 0 to 1)
 //
 // Per-renderer colour properties (SetColor / GetColor, or "colorProperties" in a scene:
 // [{"name": "_ColorProp", "color": [r, g, b, a]}]) belong to one renderer only; the property

@@ -68,7 +68,8 @@ public:
                 else
                     out.tag = v.get<std::string>();
             } else if (key == "layer") {
-                if (v.is_number_integer() && v.get<int>() >= 0 && v.get<int>() < Layers::kCount) {
+                if (v.is_number_integer() && detail::FitsInteger<int>(v) && v.get<int>() >= 0 &&
+                    v.get<int>() < Layers::kCount) {
                     out.layer = v.get<int>();
                 } else if (v.is_string() && Layers::NameToLayer(v.get<std::string>()) >= 0) {
                     out.layer = Layers::NameToLayer(v.get<std::string>());

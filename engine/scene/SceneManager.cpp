@@ -26,7 +26,8 @@ int PlaceScene(World& world, Content& content, const std::string& contentPath, i
         if (checkRequired) builder.CheckRequired();
     }
     if (errors.size() != before) {
-        for (Object* r : roots) world.Discard(*r);
+        // Last first, so that each leaves the end of the scene's roots.
+        for (auto r = roots.rbegin(); r != roots.rend(); ++r) world.Discard(**r);
         world.UnloadScene(handle);
         return -1;
     }

@@ -109,6 +109,14 @@ std::vector<BadFile> BadFiles() {
          WithStates(
              R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Mode", "mode": "Equals", "value": 1.5}]}]}])"),
          "states[0].transitions[0].conditions[0].value", "expected a 32-bit integer"},
+        {"int value beyond any integer",
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Mode", "mode": "Equals", "value": 18446744073709551615}]}]}])"),
+         "states[0].transitions[0].conditions[0].value", "18446744073709551615 is out of range for a 32-bit integer"},
+        {"int value beyond an int",
+         WithStates(
+             R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Mode", "mode": "Equals", "value": -2147483649}]}]}])"),
+         "states[0].transitions[0].conditions[0].value", "-2147483649 is out of range for a 32-bit integer"},
         {"value missing",
          WithStates(
              R"([{"name": "A", "transitions": [{"to": "A", "conditions": [{"parameter": "Speed", "mode": "Less"}]}]}])"),
@@ -135,6 +143,14 @@ std::vector<BadFile> BadFiles() {
         {"default of the wrong type",
          ControllerFile(R"("parameters": [{"name": "x", "type": "bool", "default": 1}], "states": [{"name": "A"}])"),
          "parameters[0].default", "expected true or false"},
+        {"int default beyond any integer",
+         ControllerFile(
+             R"("parameters": [{"name": "x", "type": "int", "default": 18446744073709551614}], "states": [{"name": "A"}])"),
+         "parameters[0].default", "18446744073709551614 is out of range for a 32-bit integer"},
+        {"float default beyond a float",
+         ControllerFile(
+             R"("parameters": [{"name": "x", "type": "float", "default": -1e39}], "states": [{"name": "A"}])"),
+         "parameters[0].default", "-1e+39 is out of range for a float"},
         {"two parameters of one name",
          ControllerFile(
              R"("parameters": [{"name": "x", "type": "bool"}, {"name": "x", "type": "int"}], "states": [{"name": "A"}])"),

@@ -312,3 +312,69 @@ TEST(CoreWorld, ReenablingDuringUpdateWaitsForTheNextFrame) {
 
 }  // namespace
 }  // namespace kw
+
+namespace kw {
+namespace {
+
+// When it ends, destroys another object and makes a new root, as a piece that breaks into others does.
+class Breaker : public Behaviour {
+public:
+    KW_COMPONENT(Breaker, Behaviour)
+    explicit Breaker(Object* other = nullptr) : other_(other) {}
+    void OnDestroy() override {
+        if (other_) world().Destroy(*other_);
+        world().CreateObject("Shard");
+    }
+
+private:
+    Object* other_;
+};
+
+std::vector<std::string> RootNames(const World& world, int scene) {
+    std::vector<std::string> names;
+    for (const Object* root : world.scene(scene)->roots) names.push_back(root->name());
+    return names;
+}
+
+// Many roots ending at once leave the others in their order, whatever the ending ones do meanwhile,
+// and a scene unloaded beside them leaves them alone.
+TEST(CoreWorld, DestroyingManyRootsKeepsTheOthersInOrder) {
+    World world;
+    const int level = world.CreateScene("", -1), other = world.CreateScene("", -1);
+    std::vector<Object*> roots;
+    for (int i = 0; i < 600; ++i) {
+        world.SetActiveScene(i % 2 ? other : level);
+        roots.push_back(&world.CreateObject("R" + std::to_string(i)));
+        roots.back()->AddComponent<Marker>();
+        world.CreateObject("Child", &roots.back()->transform());
+    }
+    world.SetActiveScene(level);
+    roots[10]->AddComponent<Breaker>(roots[500]);  // ends a later root of its scene while ending
+    roots[20]->transform().SetParent(&roots[30]->transform());
+    roots[20]->transform().SetParent(nullptr);  // back at the end of the roots
+    std::vector<std::string> expected;
+    for (int i = 0; i < 600; i += 2)
+        if (i % 3 != 1 && i != 500 && i != 20 && i != 10) expected.push_back("R" + std::to_string(i));
+    expected.push_back("R20");
+    for (int i = 0; i < 600; ++i)
+        if (i % 3 == 1 || i == 10) world.Destroy(*roots[size_t(i)]);
+    RunFrame(world);
+    expected.push_back("Shard");
+    EXPECT_EQ(RootNames(world, level), expected);
+    const auto& survivors = world.scene(level)->roots;
+    for (size_t i = 0; i < survivors.size(); ++i) {
+        EXPECT_EQ(world.RootIndex(*survivors[i]), int(i)) << survivors[i]->name();
+        EXPECT_EQ(survivors[i]->transform().GetSiblingIndex(), int(i)) << survivors[i]->name();
+    }
+
+    std::vector<std::string> otherBefore;
+    for (int i = 1; i < 600; i += 2)
+        if (i % 3 != 1) otherBefore.push_back("R" + std::to_string(i));
+    EXPECT_EQ(RootNames(world, other), otherBefore);
+    world.UnloadScene(other);
+    EXPECT_EQ(RootNames(world, level), expected) << "unloading another scene leaves these roots in order";
+    EXPECT_EQ(world.objectCount(), 2 * (expected.size() - 1) + 1);
+}
+
+}  // namespace
+}  // namespace kw

@@ -264,6 +264,8 @@ TEST(RenderMeshRenderer, ScenesLoadMaterialsAndReportBadOnes) {
     files.Write("materials/blue.json", R"({"format": "keyway-material/1", "color": [0, 0, 1, 1]})");
     files.Write("materials/shiny.json", R"({"format": "keyway-material/1", "color": [0, 0, 1, 1], "shine": 3})");
     files.Write("materials/short.json", R"({"format": "keyway-material/1", "color": [0, 0, 1]})");
+    files.Write("materials/bright.json", R"({"format": "keyway-material/1", "color": [2147483648, 0, 1, 1]})");
+    files.Write("materials/far.json", R"({"format": "keyway-material/1", "color": [0, 0, -1e300, 1]})");
     const std::string object = R"({"format": "keyway-scene/1", "objects": [{"id": "box", "components": [
         {"type": "MeshHolder", "mesh": "builtin:capsule"},
         {"type": "MeshRenderer", "material": "materials/MATERIAL", "color": [0.5, 1, 1, 1], "castShadows": false}]}]})";
@@ -279,6 +281,8 @@ TEST(RenderMeshRenderer, ScenesLoadMaterialsAndReportBadOnes) {
     files.Write("scenes/good.json", good);
     files.Write("scenes/shiny.json", scene("shiny.json"));
     files.Write("scenes/short.json", scene("short.json"));
+    files.Write("scenes/bright.json", scene("bright.json"));
+    files.Write("scenes/far.json", scene("far.json"));
     files.Write("scenes/missing.json", scene("none.json"));
 
     World world;
@@ -303,7 +307,9 @@ TEST(RenderMeshRenderer, ScenesLoadMaterialsAndReportBadOnes) {
         const char* message;
     };
     for (const Bad& bad : {Bad{"scenes/shiny.json", "unknown key \"shine\""},
-                           Bad{"scenes/short.json", "\"color\" must be"}, Bad{"scenes/missing.json", "none.json"}}) {
+                           Bad{"scenes/short.json", "\"color\" must be"}, Bad{"scenes/missing.json", "none.json"},
+                           Bad{"scenes/bright.json", "bright.json: \"color\": colour components are 0 to 1"},
+                           Bad{"scenes/far.json", "far.json: \"color\": colour components are 0 to 1"}}) {
         SCOPED_TRACE(bad.scene);
         ContentErrors e;
         EXPECT_FALSE(scenes.LoadScenePath(bad.scene, -1, &e));
