@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Files.h"
+
 namespace kw {
 namespace {
 
@@ -291,12 +293,9 @@ void SettingsStore::Load() {
     // The parser takes a NUL byte for the end of input and would ignore what follows it;
     // no valid JSON text contains one, so such a file counts as broken.
     json parsed(json::value_t::discarded);
+    std::string parseError;
     if (read.bytes.find('\0') == std::string::npos) {
-        try {
-            parsed = json::parse(read.bytes, nullptr, /*allow_exceptions=*/false);
-        } catch (const std::exception&) {
-            parsed = json(json::value_t::discarded);
-        }
+        if (std::optional<Json> j = ParseJson(read.bytes, parseError)) parsed = std::move(*j);
     }
 
     std::string problem;
