@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "engine/app/EngineTypes.h"
-#include "game/GameTypes.h"
 
 namespace fs = std::filesystem;
 
@@ -69,11 +68,7 @@ fs::path WriteInput(const std::string& contentPath, const uint8_t* data, size_t 
 }
 
 void RegisterTypes() {
-    static const bool once = [] {
-        RegisterGameTypes();
-        RegisterEngineTypes();
-        return true;
-    }();
+    static const bool once = (RegisterEngineTypes(), true);
     (void)once;
 }
 

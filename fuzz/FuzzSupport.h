@@ -24,7 +24,8 @@ std::filesystem::path WriteInput(const std::string& contentPath, const uint8_t* 
 template <class Asset>
 void LoadInputAs(const std::string& contentPath, const uint8_t* data, size_t size);
 
-// Registers the engine's and the game's component types once, as the keyway program does.
+// Registers the engine's component types once. The game's own types are left out, so the fuzz build
+// need not compile the game: their fields go through the same field reader as the engine's.
 void RegisterTypes();
 
 // Drops log lines while it lives: bad inputs log a lot, and the messages are not what is tested.

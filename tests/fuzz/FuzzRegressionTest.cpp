@@ -23,6 +23,12 @@ std::vector<uint8_t> ReadBytes(const fs::path& file) {
 
 class FuzzRegression : public testing::TestWithParam<Target> {};
 
+}  // namespace
+
+void PrintTo(const Target& t, std::ostream* os) { *os << t.name; }
+
+namespace {
+
 TEST_P(FuzzRegression, KeptInputsRunCleanly) {
     const fs::path folder = kRegressions / GetParam().name;
     if (!fs::is_directory(folder)) GTEST_SKIP() << "no inputs kept for " << GetParam().name;
