@@ -2,6 +2,7 @@
 """Checks the one dependency rule on every #include "..." of the tree.
 
   app/      the composition root (the runner, the keyway command, the wiring of a run)
+  fuzz/     the fuzz targets, beside app/: each reads one kind of file as the running program does
   game/     common/ below every other game subsystem
   platform/ the narrow services the game reaches the engine facilities through
   engine/   math/ and core/ at the bottom, the other modules on core, the frame loop (engine/app)
@@ -10,7 +11,8 @@ A file includes only its own layer and the layers below. Engine modules form no 
 includes no engine module but math. Game subsystems form no cycle, common includes no other
 subsystem, and a header never includes another subsystem's internals (a *Internal.h or a .cpp).
 Tests follow the layer of the binary they belong to: tests/<engine module>/ the engine,
-tests/platform/ the platform, tests/<game subsystem>/ the game, tests/app/ and tests/content/ all.
+tests/platform/ the platform, tests/<game subsystem>/ the game, tests/app/, tests/content/ and
+tests/fuzz/ all.
 
 Prints every offending include as file:line and exits 1 when there is one.
 Usage: check_layers.py [source root]
@@ -19,18 +21,18 @@ import re
 import sys
 from pathlib import Path
 
-LAYERS = {"engine": 0, "platform": 1, "game": 2, "app": 3}
+LAYERS = {"engine": 0, "platform": 1, "game": 2, "app": 3, "fuzz": 3}
 ENGINE_MODULES = ["math", "core", "scene", "physics", "animation", "audio", "input", "ui", "render", "app"]
 GAME_SUBSYSTEMS = ["common", "controls", "character", "mechanisms", "hazards", "presentation", "flow",
                    "ragdoll", "plushkit", "demo"]
-SOURCE_DIRS = ["engine", "platform", "game", "app", "tests", "bench"]
+SOURCE_DIRS = ["engine", "platform", "game", "app", "fuzz", "tests", "bench"]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
 def test_layer(parts):
     """The layer a test file belongs to, from its folder under tests/ (support headers serve every binary)."""
     folder = parts[1] if len(parts) > 2 else ""
-    if folder in ("app", "content"):
+    if folder in ("app", "content", "fuzz"):
         return 3
     if folder in ENGINE_MODULES:
         return 0

@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libbullet-dev libopenal-dev libepoxy-dev nlohmann-json3-dev libglm-dev libstb-dev libfreetype-dev
   fonts-dejavu-core xvfb xauth libgl1-mesa-dri libegl-mesa0
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libfuzzer-14-dev
 )
 
 missing=()

@@ -1,7 +1,5 @@
 #include "engine/render/CanvasRenderer.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -11,6 +9,7 @@
 #include "engine/input/InputState.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/GlResources.h"
+#include "engine/render/Picture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UiLightBand.h"
 #include "engine/scene/SceneManager.h"
@@ -255,21 +254,14 @@ struct CanvasRenderer::Impl {
         std::string why = "there is no content folder";
         if (content)
             if (auto file = content->Resolve(sprite, &why)) {
-                int w = 0, h = 0, channels = 0;
-                if (unsigned char* data = stbi_load(file->c_str(), &w, &h, &channels, 4)) {
+                if (auto picture = ReadPicture(*file, why)) {
                     Texture t;
                     t.kind = Kind::Sprite;
                     t.name = name;
-                    t.size = glm::ivec2(w, h);
-                    // Rows bottom first, as texture coordinates run.
-                    t.pixels.resize(size_t(w) * size_t(h) * 4);
-                    for (int row = 0; row < h; ++row)
-                        std::copy_n(data + size_t(h - 1 - row) * size_t(w) * 4, size_t(w) * 4,
-                                    t.pixels.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
-                    stbi_image_free(data);
+                    t.size = picture->size;
+                    t.pixels = std::move(picture->pixels);
                     return AddSlot(std::move(t));
                 }
-                why = "'" + file->string() + "' is not a readable PNG (" + stbi_failure_reason() + ")";
             }
         ReportOnce(name, image.DisplayName() + ": sprite '" + sprite + "': " + why + "; drawing a plain rectangle");
         return -1;
