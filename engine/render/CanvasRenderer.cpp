@@ -1,7 +1,5 @@
 #include "engine/render/CanvasRenderer.h"
 
-#include <stb/stb_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -11,6 +9,7 @@
 #include "engine/input/InputState.h"
 #include "engine/render/FontAtlas.h"
 #include "engine/render/GlResources.h"
+#include "engine/render/Picture.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/UiLightBand.h"
 #include "engine/scene/SceneManager.h"
@@ -104,6 +103,19 @@ vec2 ScreenSizeOf(const World& world) {
 
 }  // namespace
 
+void RegisterCanvasFileDecoders() {
+    Content::SetFileDecoder(kPictureFile, [](const Content& content, const std::string& sprite, std::string& error) {
+        if (sprite.starts_with(kRenderTexturePrefix)) return true;
+        auto file = content.Resolve(sprite, &error);
+        return file && ReadPicture(*file, error);
+    });
+    Content::SetFileDecoder(kFontFile, [](const Content& content, const std::string& font, std::string& error) {
+        if (font == FontAtlas::kBuiltinSans) return true;  // the built-in face, found outside the content too
+        auto file = content.Resolve(font, &error);
+        return file && FontAtlas::Shared(*file, error);
+    });
+}
+
 uint32_t PackColor(Color c) {
     // NaN fails both comparisons of the clamp and counts as 0.
     const auto byte = [](float v) { return uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f); };
@@ -176,7 +188,7 @@ struct CanvasRenderer::Impl {
     void ReportOnce(const std::string& key, const std::string& message) {
         if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
         reported.push_back(key);
-        LogError("canvas: " + message);
+        world.ReportContentError("canvas: " + message);
     }
 
     int AddSlot(Texture t) {
@@ -254,23 +266,15 @@ struct CanvasRenderer::Impl {
         const Content* content = ContentOf();
         std::string why = "there is no content folder";
         if (content)
-            if (auto file = content->Resolve(sprite, &why)) {
-                int w = 0, h = 0, channels = 0;
-                if (unsigned char* data = stbi_load(file->c_str(), &w, &h, &channels, 4)) {
+            if (auto file = content->Resolve(sprite, &why))
+                if (auto picture = ReadPicture(*file, why)) {
                     Texture t;
                     t.kind = Kind::Sprite;
                     t.name = name;
-                    t.size = glm::ivec2(w, h);
-                    // Rows bottom first, as texture coordinates run.
-                    t.pixels.resize(size_t(w) * size_t(h) * 4);
-                    for (int row = 0; row < h; ++row)
-                        std::copy_n(data + size_t(h - 1 - row) * size_t(w) * 4, size_t(w) * 4,
-                                    t.pixels.begin() + std::ptrdiff_t(size_t(row) * size_t(w) * 4));
-                    stbi_image_free(data);
+                    t.size = picture->size;
+                    t.pixels = std::move(picture->rgba);
                     return AddSlot(std::move(t));
                 }
-                why = "'" + file->string() + "' is not a readable PNG (" + stbi_failure_reason() + ")";
-            }
         ReportOnce(name, image.DisplayName() + ": sprite '" + sprite + "': " + why + "; drawing a plain rectangle");
         return -1;
     }
