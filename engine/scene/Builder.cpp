@@ -130,19 +130,15 @@ void Builder::Check() {
     for (const Placed& p : placed_)
         for (const FieldInfo& f : p.component->type().fields)
             if (f.required && !f.follow(*p.component, 0))
-                Report({*p.file, p.object->path, p.desc->key + "." + f.name, "required " + f.typeName + " is not set"});
+                errors_.push_back(
+                    {*p.file, p.object->path, p.desc->key + "." + f.name, "required " + f.typeName + " is not set"});
     for (const Pending& p : namedFiles_) {
         if (!p.value->value.is_string()) continue;  // reported by ReadFields
         const std::string path = p.value->value.get<std::string>();
         std::string why;
         if (!path.empty() && !content_.CheckFile(p.value->field->fileKind, path, why))
-            Report({*p.scope->file, p.desc->path, p.value->key, "cannot load " + path + ": " + why});
+            errors_.push_back({*p.scope->file, p.desc->path, p.value->key, "cannot load " + path + ": " + why});
     }
-}
-
-void Builder::Report(ContentError e) {
-    // A template's component is met once in the template and again in each copy of it.
-    if (std::find(errors_.begin(), errors_.end(), e) == errors_.end()) errors_.push_back(std::move(e));
 }
 
 Object* TemplateAsset::Instantiate(World& world, Transform* parent, const vec3* position, const quat* rotation) const {

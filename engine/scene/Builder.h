@@ -26,9 +26,9 @@ public:
     Object& Place(const Document& doc, const ObjectDesc& desc, Transform* parent);
     // Reads every field given so far. Call once, after the last Place.
     void ReadFields();
-    // Reports, once per file, object and key, each required reference that the placed components
-    // still leave unset and each content file named by a field that does not decode (a picture, a
-    // font: files otherwise read only when first used). Call after ReadFields.
+    // Reports each required reference that the placed components still leave unset and each
+    // content file named by a field that does not decode (a picture, a font: files otherwise read
+    // only when first used). Call after ReadFields.
     void Check();
 
 private:
@@ -53,7 +53,6 @@ private:
     Object& PlaceIn(Scope& scope, const ObjectDesc& desc, Transform* parent);
     Scope& ScopeFor(const Document& doc);
     void AddComponents(Scope& scope, Object& o, const ObjectDesc& desc, bool overrideExisting);
-    void Report(ContentError e);
 
     World& world_;
     Content& content_;

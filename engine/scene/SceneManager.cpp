@@ -1,5 +1,6 @@
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/World.h"
@@ -148,7 +149,11 @@ ContentErrors CheckBuild(Content& content, const std::string& buildName) {
             scratch.Discard(root);
         }
     }
-    return errors;
+    // A template's errors are met in the template and again in each copy of it: each is listed once.
+    ContentErrors unique;
+    for (ContentError& e : errors)
+        if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(std::move(e));
+    return unique;
 }
 
 }  // namespace kw
