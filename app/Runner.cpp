@@ -38,8 +38,10 @@ void LogAll(const ContentErrors& errors) {
     for (const ContentError& e : errors) LogError(e.ToString());
 }
 
+// Every scene and template of the build, the files they name, and the mixer every run loads.
 int Check(Content& content, const RunOptions& o) {
     ContentErrors errors = CheckBuild(content, o.build);
+    LoadMainMixer(content, errors);
     if (!errors.empty()) {
         LogAll(errors);
         LogError("check: build '" + o.build + "': " + std::to_string(errors.size()) +

@@ -121,6 +121,21 @@ TEST(CheckFiles, GoodFilesPassAndEveryBrokenOneIsListedInOneCheck) {
     EXPECT_TRUE(Contains(bad.log, "check: build 'main': " + std::to_string(cases.size()) + " errors")) << bad.log;
 }
 
+// Every run loads audio/main.mixer.json whether a scene names it or not.
+TEST(CheckFiles, TheMixerEveryRunLoadsIsCheckedAndABrokenOneFailsARun) {
+    Sandbox box;
+    box.Scene("scenes/a.json", R"({"name": "Plain"})");
+    box.Scene("scenes/b.json", R"({"name": "Plain"})");
+    box.Write("audio/main.mixer.json", R"({"format": "keyway-mixer/1", "groups": 3})");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check"},
+                                                 std::vector<std::string>{"--headless", "--frames", "2"}}) {
+        SCOPED_TRACE(args.front());
+        RunResult r = box.Run(args);
+        EXPECT_EQ(r.status, 1) << r.log;
+        EXPECT_TRUE(Contains(r.log, "audio/main.mixer.json: ")) << r.log;
+    }
+}
+
 // ---------------------------------------------------------------- met while playing
 
 // Does, when called from a timeline, what a game does with its content at run time.
