@@ -52,6 +52,8 @@ std::vector<BrokenFile> BrokenFiles() {
         {"a picture cut short", "Image", "sprite", "ui/cut.png", Cut("ui/key.png", 0.5)},
         {"a picture with a broken header", "Image", "sprite", "ui/header.png",
          std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\xff')},
+        {"a picture of 9000 x 9000 pixels", "Image", "sprite", "ui/huge.png",
+         std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x23\x28\0\0\x23\x28\x08\x06\0\0\0\0\0\0\0", 33)},
         {"a picture outside the content folder", "Image", "sprite", "../outside.png", "", true},
         {"a deleted font", "Text", "font", "fonts/gone.ttf", "", true},
         {"a font of garbage", "Text", "font", "fonts/garbage.ttf", "this is not a font at all"},
