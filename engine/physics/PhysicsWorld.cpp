@@ -303,7 +303,7 @@ void PhysicsWorld::Impl::SyncCollider(Collider::Body& cb) {
     }
     if (!cb.shape && cb.kind == ColliderKind::Mesh && !(cb.reported & kNoMesh)) {
         cb.reported |= kNoMesh;
-        ReportMisconfigured(c, "mesh has no triangles or is not set; it collides with nothing");
+        ReportMisconfigured(c, "has no mesh with triangles; it collides with nothing");
     }
     const uint8_t layer = uint8_t(c.object().layer());
     if (layer != cb.layer) {
