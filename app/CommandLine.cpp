@@ -250,7 +250,8 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
   --content FOLDER        the content folder (default: the content folder beside the program)
   --adverts MODE          scripted adverts: ready (every advert ready, rewarded ones completed),
                           none (never ready) or skip (rewarded ones skipped); default: house adverts
-  --check                 load every scene and template of the build and report every error
+  --check                 load every scene and template of the build and every file they name
+                          (pictures and fonts too) and report every error
   --help                  this text
 
 Trace items: TARGET.field, TARGET:position (also :localPosition, :rotation, :localRotation,
@@ -258,7 +259,8 @@ Trace items: TARGET.field, TARGET:position (also :localPosition, :rotation, :loc
 A TARGET is a component type ("MenuManager"), an object path ("/Canvas/Pause"), or a tag
 ("tag:Player"), optionally naming a component ("/Canvas/Pause:PausePanel").
 
-Exit status: 0 on a normal end, 1 on a usage or content error.
+Exit status: 0 on a normal end, 1 on a usage or content error (a run that meets content errors
+while it plays logs each, plays on to its end and then exits with 1).
 )";
 }
 

@@ -4,7 +4,6 @@
 
 #include "engine/app/FrameLoop.h"
 #include "engine/audio/AudioMixer.h"
-#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/Content.h"
@@ -13,6 +12,16 @@ namespace kw {
 
 namespace {
 constexpr const char* kMixerFile = "audio/main.mixer.json";
+}
+
+std::shared_ptr<const AudioMixer> LoadMainMixer(const Content& content, ContentErrors& errors) {
+    std::error_code ec;
+    auto file = content.Resolve(kMixerFile);
+    if (!file || !std::filesystem::exists(*file, ec)) return nullptr;
+    std::string error;
+    auto mixer = AudioMixer::LoadAsset(file->string(), error);
+    if (!mixer) errors.push_back({kMixerFile, "", "", error});
+    return mixer;
 }
 
 EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bool headless, InputSource* source)
@@ -35,14 +44,9 @@ EngineModules::EngineModules(World& world, FrameLoop& loop, Content& content, bo
     loop.renderHooks.push_back([&world] { StepParticleSystems(world); });
     loop.renderHooks.push_back([this] { audio_.Update(); });
 
-    std::error_code ec;
-    if (auto file = content.Resolve(kMixerFile); file && std::filesystem::exists(*file, ec)) {
-        std::string error;
-        if (auto mixer = AudioMixer::LoadAsset(file->string(), error))
-            audio_.SetMixer(std::move(mixer));
-        else
-            LogError(std::string(kMixerFile) + ": " + error);
-    }
+    ContentErrors errors;
+    if (auto mixer = LoadMainMixer(content, errors)) audio_.SetMixer(std::move(mixer));
+    for (const ContentError& e : errors) world.ReportContentError(e.ToString());
 }
 
 EngineModules::~EngineModules() = default;

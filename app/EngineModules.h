@@ -12,15 +12,21 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/scene/ContentError.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Navigation.h"
 #include "platform/CameraBrain.h"
 
 namespace kw {
 
+class AudioMixer;
 class Content;
 class FrameLoop;
 class World;
+
+// The mixer of every run, content/audio/main.mixer.json: nullptr when the content has none, or
+// after adding an error naming the file when it cannot be loaded.
+std::shared_ptr<const AudioMixer> LoadMainMixer(const Content& content, ContentErrors& errors);
 
 class EngineModules {
 public:

@@ -38,8 +38,10 @@ void LogAll(const ContentErrors& errors) {
     for (const ContentError& e : errors) LogError(e.ToString());
 }
 
+// Every scene and template of the build, the files they name, and the mixer every run loads.
 int Check(Content& content, const RunOptions& o) {
     ContentErrors errors = CheckBuild(content, o.build);
+    LoadMainMixer(content, errors);
     if (!errors.empty()) {
         LogAll(errors);
         LogError("check: build '" + o.build + "': " + std::to_string(errors.size()) +
@@ -216,20 +218,31 @@ void PlayFrames(const RunOptions& o, World& world, FrameLoop& loop, bool windowe
     }
 }
 
-// The exit status of a run that played: 1 when its traces or its screenshot could not be written.
-int EndStatus(const RunOptions& o, const World& world, std::ostream& out, const WindowedFrame* windowed) {
+// Whether a run wrote its traces and its screenshot; false (logged) when one could not be written.
+bool OutputsWritten(const RunOptions& o, const World& world, std::ostream& out, const WindowedFrame* windowed) {
     out.flush();
     if (!out) {
         LogError(o.traceOut ? "--trace-out: writing '" + o.traceOut->string() + "' failed" : "writing traces failed");
-        return 1;
+        return false;
     }
-    if (windowed && windowed->shotFailed) return 1;
+    if (windowed && windowed->shotFailed) return false;
     if (windowed && o.screenshot && !windowed->shotTaken) {
         LogError("--screenshot: the run ended at " + SecondsText(world.time().unscaledTime()) + " s, before --at " +
                  SecondsText(o.screenshotAt.value_or(0.0)) + " s; '" + o.screenshot->string() + "' was not written");
-        return 1;
+        return false;
     }
-    return 0;
+    return true;
+}
+
+// The exit status of a run that played: 1 when its traces or its screenshot could not be written,
+// or when it met content errors (each logged when it was met; the run plays on to its end).
+int EndStatus(const RunOptions& o, const World& world, std::ostream& out, const WindowedFrame* windowed) {
+    const bool written = OutputsWritten(o, world, out, windowed);
+    const int errors = world.contentErrorCount();
+    if (errors > 0)
+        LogError("keyway: the run met " + std::to_string(errors) + (errors == 1 ? " content error" : " content errors") +
+                 " (logged above)");
+    return written && errors == 0 ? 0 : 1;
 }
 
 // Plays the start scene: headless with a fixed frame time when window is null, otherwise in the

@@ -78,6 +78,9 @@ public:
     // template that leaves it unset.
     template <class F>
     TypeBuilder& RequiredField(std::string name, Ref<F> T::*member);
+    // A string naming a content file of a kind read only when first used: `keyway --check` reads
+    // each one a scene or template names (FieldInfo::fileKind).
+    TypeBuilder& FileField(std::string name, std::string T::*member, std::string kind);
     // A field read and written through a getter and a setter.
     template <class F>
     TypeBuilder& Property(std::string name, F (T::*get)() const, void (T::*set)(F));

@@ -340,6 +340,14 @@ TypeBuilder<T>& TypeBuilder<T>::RequiredField(std::string name, Ref<F> T::*membe
 }
 
 template <class T>
+TypeBuilder<T>& TypeBuilder<T>::FileField(std::string name, std::string T::*member, std::string kind) {
+    Field(name, member);
+    for (FieldInfo& f : info_.fields)
+        if (f.name == name) f.fileKind = std::move(kind);
+    return *this;
+}
+
+template <class T>
 template <class F>
 TypeBuilder<T>& TypeBuilder<T>::Property(std::string name, F (T::*get)() const, void (T::*set)(F)) {
     FieldInfo f;

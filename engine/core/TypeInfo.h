@@ -46,6 +46,10 @@ struct FieldInfo {
     // A reference the component cannot work without: `keyway --check` reports it when a scene or
     // template leaves it unset.
     bool required = false;
+    // For a string naming a content file that its user reads only when it first needs it (a
+    // picture when first drawn, a font when text is first laid out): the kind of file, whose
+    // decoder `keyway --check` runs on each file a scene or template names (Content::CheckFile).
+    std::string fileKind;
 };
 
 struct MethodInfo {

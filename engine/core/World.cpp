@@ -365,6 +365,11 @@ bool World::FirstReport(const Component& reporter, std::string_view key) {
     return reported_.emplace(who, std::string(key)).second;
 }
 
+void World::ReportContentError(std::string_view message) {
+    ++contentErrors_;
+    LogError(message);
+}
+
 // ---------------------------------------------------------------- destruction
 
 void World::EndBehaviour(Behaviour& b) {

@@ -110,6 +110,11 @@ public:
 
     // ---- reports given once: true the first time this component (alive now) asks for this key
     bool FirstReport(const Component& reporter, std::string_view key);
+    // ---- content errors met in play (a scene or template that cannot be loaded, a file that
+    // cannot be read, a reference a component needs left unset): each is logged as an error and
+    // counted, and a run that met any ends with status 1
+    void ReportContentError(std::string_view message);
+    int contentErrorCount() const { return contentErrors_; }
 
     // ---- the enabled components of one kind (EnabledSet.h), one set per kind, made on first use
     template <class T>
@@ -175,6 +180,7 @@ private:
     std::unordered_map<std::type_index, void*> services_;
     // (reporter's track slot and generation, key) of the reports given
     std::set<std::pair<uint64_t, std::string>> reported_;
+    int contentErrors_ = 0;
 };
 
 template <class F>

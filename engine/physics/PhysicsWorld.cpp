@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/MissingReference.h"
 #include "engine/core/Reflect.h"
 #include "engine/physics/PhysicsInternal.h"
 
@@ -300,8 +301,10 @@ void PhysicsWorld::Impl::SyncCollider(Collider::Body& cb) {
         moved = moved || !(key.center == cb.key.center);
         BuildShape(cb, key);
     }
-    if (!cb.shape && cb.kind == ColliderKind::Mesh)
-        ReportOnce(cb.reported, kNoMesh, c, "has no mesh with triangles; it collides with nothing");
+    if (!cb.shape && cb.kind == ColliderKind::Mesh && !(cb.reported & kNoMesh)) {
+        cb.reported |= kNoMesh;
+        ReportMisconfigured(c, "has no mesh with triangles; it collides with nothing");
+    }
     const uint8_t layer = uint8_t(c.object().layer());
     if (layer != cb.layer) {
         cb.layer = layer;

@@ -103,6 +103,19 @@ vec2 ScreenSizeOf(const World& world) {
 
 }  // namespace
 
+void RegisterCanvasFileDecoders() {
+    Content::SetFileDecoder(kPictureFile, [](const Content& content, const std::string& sprite, std::string& error) {
+        if (sprite.starts_with(kRenderTexturePrefix)) return true;
+        auto file = content.Resolve(sprite, &error);
+        return file && ReadPicture(*file, error);
+    });
+    Content::SetFileDecoder(kFontFile, [](const Content& content, const std::string& font, std::string& error) {
+        if (font == FontAtlas::kBuiltinSans) return true;  // the built-in face, found outside the content too
+        auto file = content.Resolve(font, &error);
+        return file && FontAtlas::Shared(*file, error);
+    });
+}
+
 uint32_t PackColor(Color c) {
     // NaN fails both comparisons of the clamp and counts as 0.
     const auto byte = [](float v) { return uint32_t((v > 0 ? (v < 1 ? v : 1.0f) : 0.0f) * 255.0f + 0.5f); };
@@ -175,7 +188,7 @@ struct CanvasRenderer::Impl {
     void ReportOnce(const std::string& key, const std::string& message) {
         if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
         reported.push_back(key);
-        LogError("canvas: " + message);
+        world.ReportContentError("canvas: " + message);
     }
 
     int AddSlot(Texture t) {

@@ -60,6 +60,10 @@ struct CanvasBatch {
     uint32_t firstIndex = 0, indexCount = 0;
 };
 
+// Registers how `keyway --check` reads the files that images and texts name, as drawing reads
+// them: pictures with ReadPicture, fonts with FontAtlas (RegisterRenderTypes calls it).
+void RegisterCanvasFileDecoders();
+
 class CanvasRenderer {
 public:
     // Construction reads nothing; the built-in font is baked at the first Build that needs it.

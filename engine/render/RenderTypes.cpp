@@ -1,6 +1,7 @@
 #include "engine/render/RenderTypes.h"
 
 #include "engine/core/Reflect.h"
+#include "engine/render/CanvasRenderer.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
@@ -14,6 +15,7 @@ void RegisterRenderTypes() {
     r.Of<DirectionalLight>();
     r.Of<RenderSettings>();
     r.Of<ParticleSystem>();
+    RegisterCanvasFileDecoders();
 }
 
 }  // namespace kw

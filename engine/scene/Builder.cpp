@@ -121,19 +121,24 @@ void Builder::ReadFields() {
         } catch (const std::exception& e) {
             reader.Fail(e.what());
         }
+        if (!p.value->field->fileKind.empty()) namedFiles_.push_back(p);
     }
     pending_.clear();
 }
 
-void Builder::CheckRequired() {
+void Builder::Check() {
     for (const Placed& p : placed_)
-        for (const FieldInfo& f : p.component->type().fields) {
-            if (!f.required || f.follow(*p.component, 0)) continue;
-            ContentError e{*p.file, p.object->path, p.desc->key + "." + f.name,
-                           "required " + f.typeName + " is not set"};
-            // A template's component is met once in the template and again in each copy of it.
-            if (std::find(errors_.begin(), errors_.end(), e) == errors_.end()) errors_.push_back(std::move(e));
-        }
+        for (const FieldInfo& f : p.component->type().fields)
+            if (f.required && !f.follow(*p.component, 0))
+                errors_.push_back(
+                    {*p.file, p.object->path, p.desc->key + "." + f.name, "required " + f.typeName + " is not set"});
+    for (const Pending& p : namedFiles_) {
+        if (!p.value->value.is_string()) continue;  // reported by ReadFields
+        const std::string path = p.value->value.get<std::string>();
+        std::string why;
+        if (!path.empty() && !content_.CheckFile(p.value->field->fileKind, path, why))
+            errors_.push_back({*p.scope->file, p.desc->path, p.value->key, "cannot load " + path + ": " + why});
+    }
 }
 
 Object* TemplateAsset::Instantiate(World& world, Transform* parent, const vec3* position, const quat* rotation) const {
@@ -142,7 +147,7 @@ Object* TemplateAsset::Instantiate(World& world, Transform* parent, const vec3* 
     Object& root = builder.Place(doc_, doc_.objects.front(), parent);
     builder.ReadFields();
     if (!errors.empty()) {
-        for (const ContentError& e : errors) LogError(e.ToString());
+        for (const ContentError& e : errors) world.ReportContentError(e.ToString());
         world.Discard(root);
         return nullptr;
     }

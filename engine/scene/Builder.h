@@ -26,9 +26,10 @@ public:
     Object& Place(const Document& doc, const ObjectDesc& desc, Transform* parent);
     // Reads every field given so far. Call once, after the last Place.
     void ReadFields();
-    // Reports each required reference that the placed components still leave unset, once per
-    // file, object and key. Call after ReadFields.
-    void CheckRequired();
+    // Reports each required reference that the placed components still leave unset and each
+    // content file named by a field that does not decode (a picture, a font: files otherwise read
+    // only when first used). Call after ReadFields.
+    void Check();
 
 private:
     struct Scope {
@@ -60,6 +61,7 @@ private:
     std::deque<Scope> scopes_;  // stable addresses for Pending
     std::unordered_map<const Document*, Scope*> documentScopes_;
     std::vector<Pending> pending_;
+    std::vector<Pending> namedFiles_;  // values of fields that name content files, for Check
     std::vector<Placed> placed_;
 };
 

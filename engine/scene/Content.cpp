@@ -28,6 +28,11 @@ std::string BuiltinAssetList() {
     return list;
 }
 
+std::map<std::string, Content::FileDecoder>& FileDecoders() {
+    static std::map<std::string, Content::FileDecoder> decoders;
+    return decoders;
+}
+
 const char* const kBuiltInTags[] = {"Untagged", "MainCamera", "Player", "Respawn", "Finish", "EditorOnly"};
 
 }  // namespace
@@ -187,6 +192,22 @@ std::shared_ptr<const void> Content::LoadAsset(const std::string& contentPath, s
     auto asset = load(file, error);
     if (asset) assets_[key] = asset;
     return asset;
+}
+
+void Content::SetFileDecoder(const std::string& kind, FileDecoder decode) { FileDecoders()[kind] = std::move(decode); }
+
+bool Content::CheckFile(const std::string& kind, const std::string& path, std::string& error) {
+    auto key = std::make_pair(kind, path);
+    auto it = checkedFiles_.find(key);
+    if (it == checkedFiles_.end()) {
+        std::string why;
+        auto decoder = FileDecoders().find(kind);
+        if (decoder != FileDecoders().end() && !decoder->second(*this, path, why) && why.empty())
+            why = "cannot be read";
+        it = checkedFiles_.emplace(std::move(key), std::move(why)).first;
+    }
+    error = it->second;
+    return error.empty();
 }
 
 }  // namespace kw

@@ -3,6 +3,7 @@
 // and tags, and caches of parsed templates and loaded assets. Content paths are relative to the
 // folder and may not leave it.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,15 @@ public:
     std::shared_ptr<const void> LoadAsset(const std::string& contentPath, std::type_index kind,
                                           const FieldReader::AssetLoad& load, std::string& error);
 
+    // How a kind of content file that string fields name (FieldInfo::fileKind) is read, for checks:
+    // true when the path names no content file (a built-in, a render texture) or one that decodes,
+    // false with the reason in error. The module that reads such files registers the decoder.
+    using FileDecoder = std::function<bool(const Content& content, const std::string& path, std::string& error)>;
+    static void SetFileDecoder(const std::string& kind, FileDecoder decode);
+    // Decodes the file a string field names with its kind's decoder, once per kind and path; true
+    // when no decoder is registered for the kind.
+    bool CheckFile(const std::string& kind, const std::string& path, std::string& error);
+
     // Tags every object may carry plus the project's own. Empty project list: any tag is accepted.
     bool IsKnownTag(const std::string& tag) const;
     const ContentErrors& projectErrors() const { return projectErrors_; }
@@ -55,6 +65,7 @@ private:
     std::map<std::string, std::shared_ptr<TemplateAsset>> templates_;
     std::set<std::string> templatesInProgress_;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> assets_;
+    std::map<std::pair<std::string, std::string>, std::string> checkedFiles_;  // kind and path: error, "" when good
 };
 
 }  // namespace kw

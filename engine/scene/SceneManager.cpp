@@ -1,8 +1,8 @@
 #include "engine/scene/SceneManager.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/scene/Builder.h"
 #include "engine/scene/TemplateAsset.h"
@@ -10,7 +10,7 @@
 namespace kw {
 
 int PlaceScene(World& world, Content& content, const std::string& contentPath, int buildIndex, ContentErrors& errors,
-               bool checkRequired) {
+               bool check) {
     size_t before = errors.size();
     auto json = content.ReadJson(contentPath, errors);
     if (!json) return -1;
@@ -23,7 +23,7 @@ int PlaceScene(World& world, Content& content, const std::string& contentPath, i
         Builder builder(world, content, handle, errors);
         for (const ObjectDesc& o : doc->objects) roots.push_back(&builder.Place(*doc, o, nullptr));
         builder.ReadFields();
-        if (checkRequired) builder.CheckRequired();
+        if (check) builder.Check();
     }
     if (errors.size() != before) {
         // Last first, so that each leaves the end of the scene's roots.
@@ -76,7 +76,7 @@ bool SceneManager::LoadScene(int buildIndex, ContentErrors* errors) {
         ContentError e{"builds/" + buildName_ + ".json", "", "",
                        "there is no scene with build index " + std::to_string(buildIndex) + " (the build has " +
                            std::to_string(sceneCount()) + ")"};
-        LogError(e.ToString());
+        world_.ReportContentError(e.ToString());
         if (errors) errors->push_back(e);
         return false;
     }
@@ -87,7 +87,7 @@ bool SceneManager::LoadScenePath(const std::string& contentPath, int buildIndex,
     ContentErrors found;
     int handle = PlaceScene(world_, content_, contentPath, buildIndex, found);
     if (handle < 0) {
-        for (const ContentError& e : found) LogError(e.ToString());
+        for (const ContentError& e : found) world_.ReportContentError(e.ToString());
         if (errors) errors->insert(errors->end(), found.begin(), found.end());
         return false;
     }
@@ -146,11 +146,15 @@ ContentErrors CheckBuild(Content& content, const std::string& buildName) {
             Builder builder(scratch, content, scratch.activeScene(), errors);
             Object& root = builder.Place(t->document(), t->root(), nullptr);
             builder.ReadFields();
-            builder.CheckRequired();
+            builder.Check();
             scratch.Discard(root);
         }
     }
-    return errors;
+    // A template's errors are met in the template and again in each copy of it: each is listed once.
+    ContentErrors unique;
+    for (ContentError& e : errors)
+        if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(std::move(e));
+    return unique;
 }
 
 }  // namespace kw

@@ -63,13 +63,13 @@ private:
 };
 
 // Places the objects of a parsed scene file into a new scene of the world without waking them.
-// Returns the scene handle, or -1 with errors (nothing is left behind then). With checkRequired,
-// a required reference left unset is an error too.
+// Returns the scene handle, or -1 with errors (nothing is left behind then). With check, a
+// required reference left unset and a named file that does not decode are errors too (Builder::Check).
 int PlaceScene(World& world, Content& content, const std::string& contentPath, int buildIndex, ContentErrors& errors,
-               bool checkRequired = false);
+               bool check = false);
 
 // Loads every scene of a build and every template they use, in a scratch world; every error found,
-// each required reference left unset among them.
+// among them each required reference left unset and each named file that does not decode.
 ContentErrors CheckBuild(Content& content, const std::string& buildName);
 
 }  // namespace kw

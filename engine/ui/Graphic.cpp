@@ -13,7 +13,7 @@ void Graphic::Reflect(TypeBuilder<Graphic>& t) {
 }
 
 void Image::Reflect(TypeBuilder<Image>& t) {
-    t.Field("sprite", &Image::sprite)
+    t.FileField("sprite", &Image::sprite, kPictureFile)
         .Field("imageType", &Image::imageType)
         .Field("preserveAspect", &Image::preserveAspect)
         .Field("fillAmount", &Image::fillAmount)
@@ -22,7 +22,7 @@ void Image::Reflect(TypeBuilder<Image>& t) {
 
 void Text::Reflect(TypeBuilder<Text>& t) {
     t.Field("text", &Text::text)
-        .Field("font", &Text::font)
+        .FileField("font", &Text::font, kFontFile)
         .Field("fontSize", &Text::fontSize)
         .Field("alignment", &Text::alignment)
         .Field("wordWrap", &Text::wordWrap);

@@ -50,6 +50,11 @@ private:
 //   pixel) marks the corners, which keep their size; the edges stretch along one axis and the
 //   centre along both. Borders wider than the rectangle shrink in proportion.
 // - Filled: like Simple, but only fillAmount of it, from the left.
+// The kinds of content file that images and texts name (FieldInfo::fileKind): the renderer reads
+// them when first drawn, and `keyway --check` reads each one a scene names.
+inline constexpr const char* kPictureFile = "picture";
+inline constexpr const char* kFontFile = "font";
+
 enum class ImageType { Simple, Sliced, Filled };
 KW_ENUM_NAMES(ImageType, "Simple", "Sliced", "Filled")
 

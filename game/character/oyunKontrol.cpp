@@ -247,7 +247,7 @@ void oyunKontrol::CourseEnd() {
 
 void oyunKontrol::Finale(Object& volume) {
     EndEvent* finale = volume.GetComponent<EndEvent>();
-    if (!finale) LogError(volume.DisplayName() + " is tagged End2 but has no EndEvent");
+    if (!finale) ReportMisconfigured(*this, volume.DisplayName() + " is tagged End2 but has no EndEvent");
     if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
     ShowPlayHud(false);
     if (CameraTarget* target = Registered(*this, CameraTarget::target, "CameraTarget.target")) {

@@ -1,6 +1,6 @@
 #include "game/flow/DigerKodlar.h"
 
-#include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/ui/Button.h"
@@ -78,7 +78,7 @@ void DigerKodlar::AdLoadCheck() {
     if (auto* b = button.GetComponent<Button>())
         b->SetInteractable(ready);
     else
-        LogError(button.DisplayName() + " has no Button for the heart advert");
+        ReportMisconfigured(*this, button.DisplayName() + " has no Button for the heart advert");
     if (auto* image = button.GetComponent<Image>()) image->color.a = ready ? 1.0f : kGreyedAlpha;
     if (!ready && adverts) adverts->LoadRewarded();
 }

@@ -100,8 +100,8 @@ void GameManager::Start() {
         if (!firstCam)
             ReportMissing(*this, "firstCam", "the first camera is not placed");
         else if (size_t(sl) >= camPos.size() || size_t(sl) >= camRot.size())
-            LogError(DisplayName() + ": camPos and camRot have no entry " + std::to_string(sl) +
-                     "; that step is skipped");
+            ReportMisconfigured(*this, "camPos and camRot have no entry " + std::to_string(sl) +
+                                           "; the first camera is not placed");
         else {
             firstCam->SetPosition(camPos[sl]);
             firstCam->SetEulerAngles(camRot[sl]);
@@ -140,12 +140,16 @@ void GameManager::CreateCharacter() {
     sc = index;
     Transform* spawn = activeLevel->spawnPoint.Get();
     if (!spawn) return ReportMissing(*this, "activeLevel.spawnPoint", "no character is created");
+    const std::string entry = "Chars[" + std::to_string(sc) + "]";
+    if (!Chars[sc]) return ReportMissing(*this, entry, "no character is created");
     Object* character = world().Instantiate(Chars[sc], spawn->position(), spawn->rotation());
-    if (!character) return ReportMissing(*this, "Chars[" + std::to_string(sc) + "]", "no character is created");
+    // The template's own errors are reported where they are; this names the level left without its character.
+    if (!character)
+        return ReportMisconfigured(*this, entry + " (" + Chars[sc].path() + ") cannot be placed; no character is created");
     activeChar = character;
     Transform* target = CameraTargetOf(*character);
     if (!target)
-        LogError(DisplayName() + ": the character " + Chars[sc].path() + " has no CameraTarget; that step is skipped");
+        ReportMisconfigured(*this, "the character " + Chars[sc].path() + " has no CameraTarget; the camera does not follow it");
     else if (!CameraManager::manager)
         ReportMissing(*this, "CameraManager.manager", "the camera does not follow the character");
     else

@@ -46,7 +46,7 @@ void LevelLoader::LoadScene(int index) {
         ReportMissing(*this, screen == &LoadScreenTemplate ? "LoadScreenTemplate" : "StartLoadScreenTemplate",
                       "loading without a loading screen");
     else if (!lls)
-        LogError(DisplayName() + ": the loading screen " + screen->path() + " has no LevelLoadScene");
+        ReportMisconfigured(*this, "the loading screen " + screen->path() + " has no LevelLoadScene");
     world().time().SetTimeScale(0);
     StartRoutine(LoadAsynchronously(index));
 }

@@ -74,9 +74,9 @@ void MenuManager::Start() {
     if (size_t(currentMenu) < menuCameraPoss.size())
         menuCameraPos = menuCameraPoss[currentMenu];
     else
-        LogError(DisplayName() + ": menuCameraPoss has no entry " + std::to_string(currentMenu));
+        ReportMisconfigured(*this, "menuCameraPoss has no entry " + std::to_string(currentMenu));
 
-    if (Menus.size() < kPageCount) LogError(DisplayName() + ": Menus needs the two sliding pages");
+    if (Menus.size() < kPageCount) ReportMisconfigured(*this, "Menus needs the two sliding pages");
     MenuPosStatic.resize(kPageCount);
     MenuPossDyn.resize(kPageCount);
     if (!Menus.empty() && Menus[0]) MenuPosStatic[0] = MenuPossDyn[0] = Menus[0]->localPosition().x;
@@ -108,7 +108,7 @@ void MenuManager::PlayShine(UIButton& button) {
     if (ShineEffect* shine = button.object().GetComponentInChildren<ShineEffect>(true))
         shine->Play();
     else
-        LogError(button.DisplayName() + ": the newest unlocked level button has no ShineEffect to play");
+        ReportMisconfigured(button, "the newest unlocked level button has no ShineEffect to play");
 }
 
 void MenuManager::ShowChar() {

@@ -322,6 +322,7 @@ TEST_F(CanvasBuild, BrokenSpritesAndFontsAreReportedOnceAndDrawnPlainly) {
     EXPECT_TRUE(log.HasError({"Image on /Canvas/Outside", "sprite '../escape.png'"}));
     EXPECT_TRUE(log.HasError({"Text on /Canvas/Label", "font 'fonts/none.ttf'", "builtin:sans"}));
     EXPECT_EQ(log.errors().size(), 4u) << "each fault is reported once";
+    EXPECT_EQ(world.contentErrorCount(), 4) << "each is a content error of the run, which then ends with status 1";
     // All still draw: the images plain, the text in the built-in face, in one batch.
     EXPECT_EQ(Of(missing).size(), 4u);
     EXPECT_EQ(Of(broken).size(), 4u);
