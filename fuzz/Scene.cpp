@@ -23,7 +23,7 @@ int FuzzScene(const uint8_t* data, size_t size) {
         Builder builder(world, content, world.activeScene(), errors);
         Object& root = builder.Place(asset->document(), asset->root(), nullptr);
         builder.ReadFields();
-        builder.CheckRequired();
+        builder.Check();
         world.Discard(root);
     }
     return 0;
