@@ -335,8 +335,9 @@ const InputTimeline::EventParser::ActionSyntax* InputTimeline::EventParser::Read
         found = &action;
     }
     if (!found)
-        Fail("", "has no action (key, axis, touch, mouse, mouseMotion, scroll, screen, mousePresent, mouseAsTouch, "
-                 "releaseAll, focus, call, set, place or quit)");
+        Fail("",
+             "has no action (key, axis, touch, mouse, mouseMotion, scroll, screen, mousePresent, mouseAsTouch, "
+             "releaseAll, focus, call, set, place or quit)");
     return found;
 }
 

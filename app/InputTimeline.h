@@ -74,12 +74,12 @@ private:
         int64_t frame = 0;
         double at = 0;
         Action action = Action::Quit;
-        std::string name;  // key or axis name, or the operation called
+        std::string name;   // key or axis name, or the operation called
         bool down = false;  // a key's; the switch of mousePresent, mouseAsTouch and focus
         float value = 0;
         int touch = 0;
         TouchPhase phase = TouchPhase::Began;
-        std::optional<vec2> pos;  // a finger's; the pair of mouse, mouseMotion, scroll and screen
+        std::optional<vec2> pos;       // a finger's; the pair of mouse, mouseMotion, scroll and screen
         std::optional<Target> target;  // call, set, place
         Json arg;                      // call's argument, set's value
         bool hasArg = false;

@@ -72,8 +72,8 @@ public:
                 Fail("adverts", "expected house, ready, none or skip, got " + adverts->dump());
         }
         if (const Json* screen = Find("screen", false)) {
-            const bool pair = screen->is_array() && screen->size() == 2 && (*screen)[0].is_number() &&
-                              (*screen)[1].is_number();
+            const bool pair =
+                screen->is_array() && screen->size() == 2 && (*screen)[0].is_number() && (*screen)[1].is_number();
             const double w = pair ? (*screen)[0].get<double>() : 0, h = pair ? (*screen)[1].get<double>() : 0;
             if (w >= 1 && h >= 1 && w <= 65536 && h <= 65536)
                 start.screen = vec2(float(w), float(h));
@@ -81,7 +81,8 @@ public:
                 Fail("screen", "expected a size in pixels [width, height], 1 to 65536, got " + screen->dump());
         }
         if (const Json* settings = Find("settings", false)) {
-            if (!settings->is_object()) Fail("settings", "expected an object of whole numbers, got " + settings->dump());
+            if (!settings->is_object())
+                Fail("settings", "expected an object of whole numbers, got " + settings->dump());
             for (auto it = settings->begin(); settings->is_object() && it != settings->end(); ++it) {
                 const Json& v = it.value();
                 if (v.is_number_integer() && v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX &&
@@ -104,14 +105,14 @@ public:
             const Json& t = (*list)[i];
             const float seconds = t.is_number() ? float(t.get<double>()) : 0;
             if (!(seconds >= least && seconds <= most))
-                return Fail("frameTimes", "[" + std::to_string(i) + "]: expected seconds from 0.0001 to 1, got " +
-                                              t.dump());
+                return Fail("frameTimes",
+                            "[" + std::to_string(i) + "]: expected seconds from 0.0001 to 1, got " + t.dump());
             frameTimes.push_back(seconds);
         }
     }
 
     void CheckKeys() {
-        static constexpr const char* kKeys[] = {"format", "seed", "build", "startScene", "adverts",
+        static constexpr const char* kKeys[] = {"format", "seed",     "build",      "startScene", "adverts",
                                                 "screen", "settings", "frameTimes", "events"};
         for (auto it = json_.begin(); it != json_.end(); ++it)
             if (std::none_of(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return it.key() == k; }))

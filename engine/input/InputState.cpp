@@ -208,13 +208,19 @@ void InputState::SetKey(std::string_view name, bool down) {
     for (const Waiting& w : waiting_)
         if (w.kind == Waiting::Kind::Key && w.index == index) latest = w.down;
     if (latest == down) return;
-    Observe(InputEvent::Kind::Key, [&](InputEvent& e) { e.name = name; e.on = down; });
+    Observe(InputEvent::Kind::Key, [&](InputEvent& e) {
+        e.name = name;
+        e.on = down;
+    });
     Arrive(Waiting{Waiting::Kind::Key, index, down});
 }
 
 void InputState::SetAxis(std::string_view name, float value) {
     value = Finite(value);
-    Observe(InputEvent::Kind::Axis, [&](InputEvent& e) { e.name = name; e.value = value; });
+    Observe(InputEvent::Kind::Axis, [&](InputEvent& e) {
+        e.name = name;
+        e.value = value;
+    });
     for (Axis& a : axes_)
         if (a.name == name) {
             a.value = value;
@@ -234,7 +240,11 @@ void InputState::SetTouch(int id, TouchPhase phase, vec2 position) {
         for (const Waiting& w : waiting_)
             if (w.kind == Waiting::Kind::Touch && w.index == id) position = w.position;
     }
-    Observe(InputEvent::Kind::Touch, [&](InputEvent& e) { e.id = id; e.phase = phase; e.vector = position; });
+    Observe(InputEvent::Kind::Touch, [&](InputEvent& e) {
+        e.id = id;
+        e.phase = phase;
+        e.vector = position;
+    });
     Arrive(Waiting{Waiting::Kind::Touch, id, false, phase, position});
 }
 

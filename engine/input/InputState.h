@@ -62,7 +62,18 @@ enum class CursorLockMode { None, Locked, Confined };
 // One write to the input state from a source of events, as it arrived: what a recording of a run
 // keeps. A key press that changes nothing (a repeat) is not one.
 struct InputEvent {
-    enum class Kind { Key, Axis, Touch, MousePosition, MouseMotion, MouseScroll, ScreenSize, MousePresent, MouseActsAsTouch, ReleaseAll };
+    enum class Kind {
+        Key,
+        Axis,
+        Touch,
+        MousePosition,
+        MouseMotion,
+        MouseScroll,
+        ScreenSize,
+        MousePresent,
+        MouseActsAsTouch,
+        ReleaseAll
+    };
     Kind kind = Kind::Key;
     std::string_view name;  // Key, Axis
     bool on = false;        // Key (down), MousePresent, MouseActsAsTouch

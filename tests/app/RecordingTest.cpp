@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -77,9 +78,8 @@ std::vector<std::string> TraceArgs(const std::vector<std::string>& items) {
     return args;
 }
 
-const std::vector<std::string> kEchoFields = {"presses", "held",    "walk",        "mouse",
-                                              "moved",   "scrolled", "clicks",      "finger",
-                                              "fingerDowns", "screen", "focusChanges", "focused"};
+const std::vector<std::string> kEchoFields = {"presses", "held",   "walk",        "mouse",  "moved",        "scrolled",
+                                              "clicks",  "finger", "fingerDowns", "screen", "focusChanges", "focused"};
 
 class Recordings : public ::testing::Test {
 protected:
@@ -129,17 +129,17 @@ TEST_P(RecordingsOfTimelines, ReplayTracesAndRecordAgainByteForByte) {
     for (const std::string& t : c.traces) traces.insert(traces.end(), {"--trace", t});
 
     std::vector<std::string> args = c.start;
-    args.insert(args.end(), {"--headless", "--settings", settings.string(), "--input",
-                             (test::ContentRoot() / c.timeline).string(), "--seconds", "20", "--dt",
-                             std::to_string(c.dt), "--record", recording.string()});
+    args.insert(args.end(),
+                {"--headless", "--settings", settings.string(), "--input", (test::ContentRoot() / c.timeline).string(),
+                 "--seconds", "20", "--dt", std::to_string(c.dt), "--record", recording.string()});
     args.insert(args.end(), traces.begin(), traces.end());
     RunResult recorded = Sandbox::RunRaw(args);
     ASSERT_EQ(recorded.status, 0) << recorded.log;
     ASSERT_GT(Lines(recorded.out).size(), 100u);
 
     // The replay starts from the recorded settings, not from the file the run changed.
-    std::vector<std::string> replayArgs{"--content", test::ContentRoot().string(), "--replay", recording.string(),
-                                        "--record", again.string()};
+    std::vector<std::string> replayArgs{
+        "--content", test::ContentRoot().string(), "--replay", recording.string(), "--record", again.string()};
     replayArgs.insert(replayArgs.end(), traces.begin(), traces.end());
     RunResult replayed = Sandbox::RunRaw(replayArgs);
     ASSERT_EQ(replayed.status, 0) << replayed.log;
@@ -149,25 +149,25 @@ TEST_P(RecordingsOfTimelines, ReplayTracesAndRecordAgainByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, RecordingsOfTimelines,
-    ::testing::Values(
-        TimelineCase{"Level0At60",
-                     {"--content", test::ContentRoot().string(), "--scene-index", "2"},
-                     "inputs/solutions/level-00.json",
-                     R"({"OpenedLevel": 0, "SelectedLevel": 0})",
-                     1.0 / 60,
-                     {"tag:Player:position", "oyunKontrol.toplananAnahtar", "settings:OpenedLevel", "time"}},
-        TimelineCase{"Level18At30",
-                     {"--content", test::ContentRoot().string(), "--scene-index", "3"},
-                     "inputs/solutions/level-18.json",
-                     R"({"OpenedLevel": 18, "SelectedLevel": 18})",
-                     1.0 / 30,
-                     {"tag:Player:position", "oyunKontrol.toplananKalp", "GameManager.activeLevel"}},
-        TimelineCase{"ExampleAt100",
-                     {"--content", test::ContentRoot().string(), "--build", "example"},
-                     "inputs/example-pause.json",
-                     "{}",
-                     0.01,
-                     {"Metronome.ticks", "Metronome.realTicks", "timeScale"}}),
+    ::testing::Values(TimelineCase{"Level0At60",
+                                   {"--content", test::ContentRoot().string(), "--scene-index", "2"},
+                                   "inputs/solutions/level-00.json",
+                                   R"({"OpenedLevel": 0, "SelectedLevel": 0})",
+                                   1.0 / 60,
+                                   {"tag:Player:position", "oyunKontrol.toplananAnahtar", "settings:OpenedLevel",
+                                    "time"}},
+                      TimelineCase{"Level18At30",
+                                   {"--content", test::ContentRoot().string(), "--scene-index", "3"},
+                                   "inputs/solutions/level-18.json",
+                                   R"({"OpenedLevel": 18, "SelectedLevel": 18})",
+                                   1.0 / 30,
+                                   {"tag:Player:position", "oyunKontrol.toplananKalp", "GameManager.activeLevel"}},
+                      TimelineCase{"ExampleAt100",
+                                   {"--content", test::ContentRoot().string(), "--build", "example"},
+                                   "inputs/example-pause.json",
+                                   "{}",
+                                   0.01,
+                                   {"Metronome.ticks", "Metronome.realTicks", "timeScale"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- a windowed run's SDL events
@@ -238,9 +238,9 @@ TEST_F(Recordings, AWindowedRunOfSdlEventsReplaysHeadless) {
     if (!rendertest::GlChild::InChild()) return rendertest::GlChild::RunThisTest();
     const fs::path recording = box.dir() / "windowed.recording.json";
     const fs::path windowedTrace = box.dir() / "windowed.jsonl", replayTrace = box.dir() / "replay.jsonl";
-    std::vector<std::string> args{"keyway", "--content", box.content().string(), "--settings",
-                                  (box.dir() / "settings.json").string(), "--frames", "60", "--record",
-                                  recording.string()};
+    std::vector<std::string> args{
+        "keyway", "--content", box.content().string(), "--settings", (box.dir() / "settings.json").string(), "--frames",
+        "60",     "--record",  recording.string()};
     for (const std::string& a : Traced(windowedTrace)) args.push_back(a);
     std::ostringstream out;
     const int status = RunCommand(args, out, [](const World& w) { PushPlayerEvents(w.time().frameCount()); });
@@ -275,9 +275,18 @@ TEST_F(Recordings, ARunStoppedByASignalKeepsItsRecording) {
     const fs::path timeline = box.File("keys.json", R"({"events": [{"frame": 3, "key": "E", "down": true},
         {"frame": 5, "mouse": [10, 20]}, {"frame": 40, "key": "E", "down": false}]})");
     const fs::path first = box.dir() / "first.jsonl", second = box.dir() / "second.jsonl";
-    std::vector<std::string> args{"keyway",      "--content", box.content().string(), "--headless", "--dt", "0.02",
-                                  "--settings", (box.dir() / "settings.json").string(), "--input",
-                                  timeline.string(), "--record", recording.string()};
+    std::vector<std::string> args{"keyway",
+                                  "--content",
+                                  box.content().string(),
+                                  "--headless",
+                                  "--dt",
+                                  "0.02",
+                                  "--settings",
+                                  (box.dir() / "settings.json").string(),
+                                  "--input",
+                                  timeline.string(),
+                                  "--record",
+                                  recording.string()};
     for (const std::string& a : Traced(first)) args.push_back(a);
     std::ostringstream out;
     const int status = RunCommand(args, out, [](const World& w) {
@@ -291,6 +300,45 @@ TEST_F(Recordings, ARunStoppedByASignalKeepsItsRecording) {
     ASSERT_EQ(replay.status, 0) << replay.log;
     EXPECT_EQ(ReadText(second), ReadText(first));
     EXPECT_TRUE(Contains(ReadText(first), "\"InputEcho.presses\": 1")) << ReadText(first);
+}
+
+// A child copy of this test program plays a run that aborts in its 15th frame; the recording it
+// leaves replays to the traces of the same run played to that frame.
+TEST_F(Recordings, ARunThatCrashesKeepsItsRecording) {
+    constexpr const char* kChild = "KEYWAY_CRASH_CHILD";  // the parent's sandbox, in the child
+    const char* parentDir = std::getenv(kChild);
+    const fs::path dir = parentDir && *parentDir ? fs::path(parentDir) : box.dir();
+    const fs::path recording = dir / "crash.recording.json", timeline = dir / "keys.json";
+    const std::vector<std::string> start{"--content",      (dir / "content").string(),       "--headless",
+                                         "--settings",     (dir / "settings.json").string(), "--input",
+                                         timeline.string()};
+    if (parentDir && *parentDir) {
+        std::vector<std::string> args{"keyway", "--record", recording.string()};
+        args.insert(args.end(), start.begin(), start.end());
+        std::ostringstream out;
+        RunCommand(args, out, [](const World& w) {
+            if (w.time().frameCount() == 15) std::abort();
+        });
+        FAIL() << "the run went on after its abort";
+    }
+    WriteText(timeline, R"({"events": [{"frame": 3, "key": "E", "down": true}, {"frame": 9, "scroll": [0, 2]}]})");
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    rendertest::ChildResult child = rendertest::Spawn(
+        {"/proc/self/exe", std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()},
+        {{kChild, dir.string()}}, dir / "child");
+    ASSERT_EQ(child.status, -1) << "the child should have ended by its abort:\n" << child.out << child.err;
+    ASSERT_TRUE(fs::exists(recording)) << child.out << child.err;
+    EXPECT_EQ(json::parse(ReadText(recording))["frameTimes"].size(), 15u);
+
+    const fs::path replayed = dir / "replayed.jsonl", played = dir / "played.jsonl";
+    RunResult replay = Replay(recording, Traced(replayed));
+    ASSERT_EQ(replay.status, 0) << replay.log;
+    std::vector<std::string> args = start;
+    args.insert(args.end(), {"--frames", "15"});
+    for (const std::string& a : Traced(played)) args.push_back(a);
+    ASSERT_EQ(Sandbox::RunRaw(args).status, 0);
+    EXPECT_EQ(ReadText(replayed), ReadText(played));
+    EXPECT_TRUE(Contains(ReadText(played), "\"InputEcho.scrolled\": 2")) << ReadText(played);
 }
 
 TEST_F(Recordings, ABadRecordingIsRefusedNamingFileAndKey) {
@@ -310,8 +358,7 @@ TEST_F(Recordings, ABadRecordingIsRefusedNamingFileAndKey) {
         {R"({"format": "keyway-recording/1", "frameTimes": ["fast"], "events": []})", "key 'frameTimes': [0]"},
         {R"({"format": "keyway-recording/1", "seed": -1, "frameTimes": [], "events": []})", "key 'seed'"},
         {R"({"format": "keyway-recording/1", "build": "", "frameTimes": [], "events": []})", "key 'build'"},
-        {R"({"format": "keyway-recording/1", "startScene": 1.5, "frameTimes": [], "events": []})",
-         "key 'startScene'"},
+        {R"({"format": "keyway-recording/1", "startScene": 1.5, "frameTimes": [], "events": []})", "key 'startScene'"},
         {R"({"format": "keyway-recording/1", "adverts": "maybe", "frameTimes": [], "events": []})", "key 'adverts'"},
         {R"({"format": "keyway-recording/1", "screen": [0, 720], "frameTimes": [], "events": []})", "key 'screen'"},
         {R"({"format": "keyway-recording/1", "settings": {"OpenedLevel": 4294967298}, "frameTimes": [], "events": []})",
