@@ -129,6 +129,8 @@ const std::vector<OptionDef>& Options() {
          }},
         {"--settings", "FILE", Path(&RunOptions::settings)},
         {"--input", "FILE", Path(&RunOptions::input)},
+        {"--record", "FILE", Path(&RunOptions::record)},
+        {"--replay", "FILE", Path(&RunOptions::replay)},
         {"--trace", "ITEM",
          [](RunOptions& o, const std::string& v, std::string& error) {
              if (v.empty()) {
@@ -222,6 +224,17 @@ bool ParseCommandLine(std::span<const std::string> args, RunOptions& options, st
         error = "--scene and --scene-index cannot both be given";
         return false;
     }
+    // A replay starts as its recording did and plays its frames; nothing may change that.
+    if (options.replay)
+        for (std::string_view taken : {"--build", "--scene", "--scene-index", "--seed", "--dt", "--input", "--adverts",
+                                       "--screenshot", "--at", "--check"})
+            if (seen.contains(taken)) {
+                error = "--replay: " + std::string(taken) +
+                        (taken == "--screenshot" || taken == "--at" || taken == "--check"
+                             ? " does not go with a replay, which runs headless"
+                             : " is taken from the recording; it cannot be given");
+                return false;
+            }
     return true;
 }
 
@@ -241,6 +254,13 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
   --seconds SECONDS       stop after this much real (unscaled) time
   --settings FILE         the settings store file (default: the user's data folder)
   --input FILE            an input timeline to play
+  --record FILE           write a recording of the run to FILE when it ends (also when it ends
+                          by an error, Ctrl+C, a termination signal or a crash): the start (build,
+                          scene, seed, adverts, screen size, settings), every frame's time and
+                          every input event with its frame; windowed or headless
+  --replay FILE           play a recording headless, frame for frame with its frame times, from
+                          the start it recorded (its settings in a temporary file unless
+                          --settings is given); --frames and --seconds may end it earlier
   --trace ITEM            a value to record each traced frame (repeatable)
   --trace-out FILE        write traces to FILE instead of standard output
   --trace-every N         trace every Nth frame (default: 1)

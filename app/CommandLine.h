@@ -25,6 +25,8 @@ struct RunOptions {
     std::optional<double> seconds;
     std::optional<std::filesystem::path> settings;  // default: SettingsStore::DefaultFile()
     std::optional<std::filesystem::path> input;
+    std::optional<std::filesystem::path> record;  // write a recording of the run here
+    std::optional<std::filesystem::path> replay;  // play a recording: headless, its build, scene, seed, ...
     std::vector<std::string> traces;
     std::optional<std::filesystem::path> traceOut;
     int traceEvery = 1;

@@ -218,6 +218,8 @@ private:
                 event_.phase = TouchPhase::Moved;
             else if (*phase == "ended")
                 event_.phase = TouchPhase::Ended;
+            else if (*phase == "stationary")
+                event_.phase = TouchPhase::Stationary;
             else
                 Fail("phase", "'" + *phase + "' is not one of began, moved, ended");
         }
@@ -260,8 +262,36 @@ private:
         }
     }
 
-    void ReadQuit() {
-        if (!json_["quit"].is_boolean() || !json_["quit"].get<bool>()) Fail("quit", "expected true");
+    void ReadQuit() { ReadTrue("quit"); }
+
+    // mouse, mouseMotion, scroll: two numbers; screen: two sizes in pixels, more than 0.
+    void ReadPair(const char* key, const char* what, bool positive) {
+        const Json& pair = json_[key];
+        auto x = pair.is_array() && pair.size() == 2 ? FiniteNumber(pair[0]) : std::nullopt;
+        auto y = pair.is_array() && pair.size() == 2 ? FiniteNumber(pair[1]) : std::nullopt;
+        if (x && y && (!positive || (*x > 0 && *y > 0)))
+            event_.pos = vec2(*x, *y);
+        else
+            Fail(key, std::string("expected ") + what);
+    }
+    void ReadMouse() { ReadPair("mouse", "screen pixels [x, y]", false); }
+    void ReadMouseMotion() { ReadPair("mouseMotion", "pixels moved [x, y], y up", false); }
+    void ReadScroll() { ReadPair("scroll", "wheel steps [x, y]", false); }
+    void ReadScreen() { ReadPair("screen", "a size in pixels [width, height], both more than 0", true); }
+
+    void ReadSwitch(const char* key) {
+        if (!json_[key].is_boolean())
+            Fail(key, "expected true or false, got " + DescribeJsonType(json_[key]));
+        else
+            event_.down = json_[key].get<bool>();
+    }
+    void ReadMousePresent() { ReadSwitch("mousePresent"); }
+    void ReadMouseAsTouch() { ReadSwitch("mouseAsTouch"); }
+    void ReadFocus() { ReadSwitch("focus"); }
+    void ReadReleaseAll() { ReadTrue("releaseAll"); }
+
+    void ReadTrue(const char* key) {
+        if (!json_[key].is_boolean() || !json_[key].get<bool>()) Fail(key, "expected true");
     }
 
     const Json& json_;
@@ -273,6 +303,14 @@ const InputTimeline::EventParser::ActionSyntax InputTimeline::EventParser::kActi
     {"key", Action::Key, {"down"}, &EventParser::ReadKey},
     {"axis", Action::Axis, {"value"}, &EventParser::ReadAxis},
     {"touch", Action::Touch, {"phase", "pos"}, &EventParser::ReadTouch},
+    {"mouse", Action::Mouse, {}, &EventParser::ReadMouse},
+    {"mouseMotion", Action::MouseMotion, {}, &EventParser::ReadMouseMotion},
+    {"scroll", Action::Scroll, {}, &EventParser::ReadScroll},
+    {"screen", Action::Screen, {}, &EventParser::ReadScreen},
+    {"mousePresent", Action::MousePresent, {}, &EventParser::ReadMousePresent},
+    {"mouseAsTouch", Action::MouseAsTouch, {}, &EventParser::ReadMouseAsTouch},
+    {"releaseAll", Action::ReleaseAll, {}, &EventParser::ReadReleaseAll},
+    {"focus", Action::Focus, {}, &EventParser::ReadFocus},
     {"call", Action::Call, {"method", "arg"}, &EventParser::ReadCall},
     {"set", Action::Set, {"value"}, &EventParser::ReadSet},
     {"place", Action::Place, {"to"}, &EventParser::ReadPlace},
@@ -290,7 +328,10 @@ const InputTimeline::EventParser::ActionSyntax* InputTimeline::EventParser::Read
         }
         found = &action;
     }
-    if (!found) Fail("", "has no action (key, axis, touch, call, set, place or quit)");
+    if (!found)
+        Fail("",
+             "has no action (key, axis, touch, mouse, mouseMotion, scroll, screen, mousePresent, mouseAsTouch, "
+             "releaseAll, focus, call, set, place or quit)");
     return found;
 }
 
@@ -315,26 +356,70 @@ bool InputTimeline::Read(const Json& json, const std::string& name, std::vector<
     }
     for (auto it = json.begin(); it != json.end(); ++it)
         if (it.key() != "events") errors.push_back(name + ": unknown key '" + it.key() + "'");
-    const Json& list = json["events"];
+    if (ReadEvents(json["events"], name + ": events", errors) && errors.size() == before) return true;
+    events_.clear();
+    pending_.clear();
+    return false;
+}
+
+bool InputTimeline::ReadEvents(const Json& list, const std::string& where, std::vector<std::string>& errors) {
+    size_t before = errors.size();
+    events_.clear();
+    pending_.clear();
+    inFrameOrder_ = false;
+    next_ = 0;
+    if (!list.is_array()) {
+        errors.push_back(where + ": expected a list of events, got " + DescribeJsonType(list));
+        return false;
+    }
     events_.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         Event ev;
-        ev.where = name + ": events[" + std::to_string(i) + "]";
-        if (EventParser(list[i], ev, errors).Read()) events_.push_back(std::move(ev));
+        ev.where = where + "[" + std::to_string(i) + "]";
+        if (EventParser(list[i], ev, errors).Read()) {
+            if (IsWorldAction(ev.action)) {
+                ev.worldAction = list[i];
+                ev.worldAction.erase("at");
+                ev.worldAction.erase("frame");
+            }
+            events_.push_back(std::move(ev));
+        }
     }
     if (errors.size() != before) {
         events_.clear();
         return false;
     }
-    pending_.reserve(events_.size());
-    for (uint32_t i = 0; i < events_.size(); ++i) pending_.push_back(i);
+    inFrameOrder_ = std::all_of(events_.begin(), events_.end(), [](const Event& e) { return e.byFrame; }) &&
+                    std::is_sorted(events_.begin(), events_.end(),
+                                   [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    if (!inFrameOrder_) {
+        pending_.reserve(events_.size());
+        for (uint32_t i = 0; i < events_.size(); ++i) pending_.push_back(i);
+    }
     RefreshNext();
     return true;
 }
 
+bool InputTimeline::IsWorldAction(Action action) {
+    switch (action) {
+        case Action::Focus:
+        case Action::Call:
+        case Action::Set:
+        case Action::Place:
+        case Action::Quit: return true;
+        default: return false;
+    }
+}
+
+size_t InputTimeline::pendingCount() const { return inFrameOrder_ ? events_.size() - next_ : pending_.size(); }
+
 void InputTimeline::RefreshNext() {
     nextFrame_ = std::numeric_limits<int64_t>::max();
     nextAt_ = std::numeric_limits<double>::infinity();
+    if (inFrameOrder_) {
+        if (next_ < events_.size()) nextFrame_ = events_[next_].frame;
+        return;
+    }
     for (uint32_t i : pending_) {
         const Event& ev = events_[i];
         if (ev.byFrame)
@@ -350,21 +435,30 @@ void InputTimeline::Apply(World& world, InputState& input, FrameLoop& loop) {
     double now = time.unscaledTime();
     if (frame < nextFrame_ && !ReachedTime(now, nextAt_)) return;
 
-    size_t kept = 0;
     bool quit = false;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        const Event& ev = events_[pending_[i]];
-        bool due = !quit && (ev.byFrame ? ev.frame <= frame : ReachedTime(now, ev.at));
-        if (!due) {
-            pending_[kept++] = pending_[i];
-            continue;
-        }
+    auto run = [&](const Event& ev) {
+        if (onWorldAction && IsWorldAction(ev.action)) onWorldAction(ev.worldAction);
         try {
             RunEvent(ev, world, input, loop);
         } catch (const std::exception& e) {
             LogError(ev.where + ": failed: " + e.what());
         }
         quit = ev.action == Action::Quit;  // the run ends with this frame; later events never come
+    };
+    if (inFrameOrder_) {
+        // Frame events in file order (recordings): the due ones come first, and nothing is scanned twice.
+        while (!quit && next_ < events_.size() && events_[next_].frame <= frame) run(events_[next_++]);
+        RefreshNext();
+        return;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        const Event& ev = events_[pending_[i]];
+        bool due = !quit && (ev.byFrame ? ev.frame <= frame : ReachedTime(now, ev.at));
+        if (due)
+            run(ev);
+        else
+            pending_[kept++] = pending_[i];
     }
     pending_.resize(kept);
     RefreshNext();
@@ -388,6 +482,14 @@ void InputTimeline::RunEvent(const Event& ev, World& world, InputState& input, F
             input.SetTouch(ev.touch, ev.phase, pos);
             break;
         }
+        case Action::Mouse: input.SetMousePosition(*ev.pos); break;
+        case Action::MouseMotion: input.AddMouseMotion(*ev.pos); break;
+        case Action::Scroll: input.AddMouseScroll(*ev.pos); break;
+        case Action::Screen: input.SetScreenSize(*ev.pos); break;
+        case Action::MousePresent: input.SetMousePresent(ev.down); break;
+        case Action::MouseAsTouch: input.SetMouseActsAsTouch(ev.down); break;
+        case Action::ReleaseAll: input.ReleaseAll(); break;
+        case Action::Focus: world.SendApplicationFocus(ev.down); break;
         case Action::Call: {
             const MethodInfo* method = nullptr;
             Component* c = ev.target->ResolveMethod(world, ev.name, &method, &why);

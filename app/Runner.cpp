@@ -1,6 +1,7 @@
 #include "app/Runner.h"
 
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include "app/CommandLine.h"
 #include "app/EngineModules.h"
 #include "app/InputTimeline.h"
+#include "app/Recording.h"
 #include "app/TraceWriter.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/audio/AudioMixer.h"
@@ -140,8 +142,13 @@ bool AddTraces(const RunOptions& o, TraceWriter& trace) {
     return true;
 }
 
-// The run's input timeline, when it has one; false (logged) when it cannot be read.
-bool LoadTimeline(const RunOptions& o, InputTimeline& timeline) {
+// The run's input timeline, when it has one (a replay's are its recorded events); false (logged)
+// when it cannot be read.
+bool LoadTimeline(const RunOptions& o, Recording* replay, InputTimeline& timeline) {
+    if (replay) {
+        timeline = std::move(replay->events);
+        return true;
+    }
     if (!o.input) return true;
     std::vector<std::string> errors;
     if (timeline.Load(*o.input, errors)) return true;
@@ -156,13 +163,14 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
 }
 
-// False, naming both, when an output of the run (traces, a screenshot) is one of its inputs (the
-// settings file, the input timeline): writing it would destroy the input.
+// False, naming both, when an output of the run (traces, a screenshot, a recording) is one of its
+// inputs (the settings file, the input timeline, the recording replayed): writing it would destroy
+// the input.
 bool OutputsSpareInputs(const RunOptions& o, const fs::path& settingsFile) {
-    const std::pair<const char*, std::optional<fs::path>> inputs[] = {{"the settings file", settingsFile},
-                                                                      {"the input timeline", o.input}};
-    const std::pair<const char*, const std::optional<fs::path>&> outputs[] = {{"--trace-out", o.traceOut},
-                                                                              {"--screenshot", o.screenshot}};
+    const std::pair<const char*, std::optional<fs::path>> inputs[] = {
+        {"the settings file", settingsFile}, {"the input timeline", o.input}, {"the recording replayed", o.replay}};
+    const std::pair<const char*, const std::optional<fs::path>&> outputs[] = {
+        {"--trace-out", o.traceOut}, {"--screenshot", o.screenshot}, {"--record", o.record}};
     for (const auto& [option, output] : outputs)
         for (const auto& [what, input] : inputs)
             if (output && input && SameFile(*output, *input)) {
@@ -201,17 +209,26 @@ bool LoadStartScene(const RunOptions& o, SceneManager& scenes) {
     return loaded;
 }
 
-// Runs frames until --frames or --seconds is reached, the game quits or traces cannot be written;
-// windowed runs without --dt measure real frame times.
+// Runs frames until --frames or --seconds is reached, the game quits, traces cannot be written, a
+// replay's frames run out or a signal asks a recorded run to stop; windowed runs without --dt
+// measure real frame times.
 void PlayFrames(const RunOptions& o, World& world, FrameLoop& loop, bool windowed, TraceWriter& trace,
-                std::ostream& out, const FrameCallback& afterFrame) {
+                std::ostream& out, const FrameCallback& afterFrame, const Recording* replay, Recorder* recorder) {
     FrameClock clock;
     for (int64_t frame = 0;; ++frame) {
         if (o.frames && frame >= *o.frames) break;
         if (o.seconds && ReachedTime(world.time().unscaledTime(), *o.seconds)) break;
+        if (replay && size_t(frame) >= replay->frameTimes.size()) break;
+        if (recorder && Recorder::stopRequested()) {
+            LogInfo("--record: stopped by a signal after frame " + std::to_string(frame));
+            break;
+        }
         const bool measured = windowed && !o.dt;
-        loop.RunFrame(measured ? clock.Next(world.time().targetFrameRate())
-                               : float(o.dt.value_or(RunOptions::kHeadlessDt)));
+        const float dt = replay     ? replay->frameTimes[size_t(frame)]
+                         : measured ? clock.Next(world.time().targetFrameRate())
+                                    : float(o.dt.value_or(RunOptions::kHeadlessDt));
+        if (recorder) recorder->Frame(dt);
+        loop.RunFrame(dt);
         trace.WriteFrame(world, out);
         if (afterFrame) afterFrame(world);
         if (loop.quitRequested() || !out) break;  // nobody reads traces that cannot be written
@@ -245,15 +262,65 @@ int EndStatus(const RunOptions& o, const World& world, std::ostream& out, const 
     return written && errors == 0 ? 0 : 1;
 }
 
+// A fresh temporary folder, removed with everything in it when this ends.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "keyway-replay-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The settings file of the run: --settings, a replay's recorded settings written into scratch,
+// or the user's. Empty (logged) when a replay's cannot be written.
+fs::path SettingsFile(const RunOptions& o, const Recording* replay, std::optional<ScratchFolder>& scratch) {
+    if (o.settings) return *o.settings;
+    if (!replay) return SettingsStore::DefaultFile();
+    scratch.emplace();
+    const fs::path file = scratch->path() / "settings.json";
+    std::ofstream f(file, std::ios::binary | std::ios::trunc);
+    f << Json(replay->start.settings).dump() << '\n';
+    f.close();
+    if (!scratch->path().empty() && f) return file;
+    LogError("--replay: cannot write the recorded settings into a temporary file");
+    return {};
+}
+
+// How this run starts, for its recording.
+RecordingStart StartOf(const RunOptions& o, const SettingsStore& store, const InputState& input) {
+    RecordingStart start;
+    start.seed = o.seed;
+    start.build = o.build;
+    start.scenePath = o.scenePath;
+    start.sceneIndex = o.sceneIndex.value_or(0);
+    start.adverts = o.adverts;
+    start.screen = input.screenSize();
+    start.settings = store.values();
+    return start;
+}
+
 // Plays the start scene: headless with a fixed frame time when window is null, otherwise in the
-// window with real frame times, platform input, sound and the renderer.
+// window with real frame times, platform input, sound and the renderer. A replay plays headless
+// with its recorded frame times and events.
 int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window,
-            const FrameCallback& afterFrame) {
+            const FrameCallback& afterFrame, Recording* replay) {
     TraceWriter trace;
     InputTimeline timeline;
     std::ofstream file;
-    const fs::path settingsFile = o.settings ? *o.settings : SettingsStore::DefaultFile();
-    if (!AddTraces(o, trace) || !LoadTimeline(o, timeline) || !OutputsSpareInputs(o, settingsFile)) return 1;
+    std::optional<ScratchFolder> scratch;
+    const fs::path settingsFile = SettingsFile(o, replay, scratch);
+    if (settingsFile.empty()) return 1;
+    if (!AddTraces(o, trace) || !LoadTimeline(o, replay, timeline) || !OutputsSpareInputs(o, settingsFile)) return 1;
     std::ostream* out = OpenTraceOut(o, file, standardOut);
     if (!out) return 1;
     if (!content.projectErrors().empty()) {
@@ -262,7 +329,11 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     }
 
     SettingsStore store(settingsFile, [](const std::string& line) { LogWarning(line); });
+    if (replay && o.settings && store.values() != replay->start.settings)
+        LogWarning("--replay: the settings file '" + o.settings->string() +
+                   "' holds other values than the recording started with; the replay may go differently");
     InputState input;
+    if (replay) input.SetScreenSize(replay->start.screen);
     World world;
     world.random().Seed(o.seed);
     world.SetService<SettingsStore>(&store);
@@ -272,10 +343,24 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     world.SetService<FrameLoop>(&loop);
     if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
     std::optional<SdlInputSource> platformInput;
+    std::optional<Recorder> recorder;
     if (window) {
         platformInput.emplace();
         platformInput->SetWindow(window->handle(), input);
-        platformInput->onFocus = [&world](bool focused) { world.SendApplicationFocus(focused); };
+        platformInput->onFocus = [&world, &recorder](bool focused) {
+            if (recorder) recorder->Add({{"focus", focused}});
+            world.SendApplicationFocus(focused);
+        };
+    }
+    if (o.record) {  // from here on, with the screen's size known
+        recorder.emplace(*o.record, StartOf(o, store, input), world.time());
+        std::string why;
+        if (!recorder->ready(why)) {
+            LogError("--record: " + why);
+            return 1;
+        }
+        recorder->Listen(input);
+        timeline.onWorldAction = [&recorder](const Json& action) { recorder->Add(action); };
     }
     EngineModules modules(world, loop, content, window == nullptr, platformInput ? &*platformInput : nullptr);
     // A headless run starts no program: a web address it is asked to open is only logged.
@@ -285,7 +370,10 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     if (window) {
         windowed.emplace(*window, world, o);
         loop.inputHooks.push_back([&] {  // after the modules' hooks: SDL's queue has been drained
-            if (platformInput->quitRequested()) loop.RequestQuit();
+            if (platformInput->quitRequested() && !loop.quitRequested()) {
+                if (recorder) recorder->Add({{"quit", true}});
+                loop.RequestQuit();
+            }
             window->ApplyRequests();
         });
         loop.renderHooks.push_back([&] { windowed->Render(loop); });
@@ -302,8 +390,14 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
 
     if (!LoadStartScene(o, scenes)) return 1;
     trace.WarnUnknownTypes();
-    PlayFrames(o, world, loop, window != nullptr, trace, *out, afterFrame);
-    return EndStatus(o, world, *out, windowed ? &*windowed : nullptr);
+    PlayFrames(o, world, loop, window != nullptr, trace, *out, afterFrame, replay, recorder ? &*recorder : nullptr);
+    int status = EndStatus(o, world, *out, windowed ? &*windowed : nullptr);
+    std::string why;
+    if (recorder && !recorder->Finish(why)) {
+        LogError(why);
+        status = 1;
+    }
+    return status;
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, const FrameCallback& afterFrame) {
@@ -339,17 +433,34 @@ int Run(const std::vector<std::string>& args, std::ostream& out, const FrameCall
                  (options.content ? "" : "; name one with --content FOLDER"));
         return 1;
     }
+    std::optional<Recording> replay;
+    if (options.replay) {
+        replay.emplace();
+        std::vector<std::string> errors;
+        if (!replay->Load(*options.replay, errors)) {
+            for (const std::string& e : errors) LogError("--replay: " + e);
+            return 1;
+        }
+        // The replay starts as the recorded run did.
+        const RecordingStart& start = replay->start;
+        options.build = start.build;
+        options.scenePath = start.scenePath;
+        options.sceneIndex = start.scenePath ? std::nullopt : std::optional<int>(start.sceneIndex);
+        options.seed = start.seed;
+        options.adverts = start.adverts;
+    }
     RegisterEngineTypes();
     Content content(root);
     if (options.check) return Check(content, options);
-    if (options.headless) return RunGame(options, content, out, nullptr, afterFrame);
+    if (options.headless || replay)
+        return RunGame(options, content, out, nullptr, afterFrame, replay ? &*replay : nullptr);
     Window window;
     std::string why;
     if (!window.Open(Window::Options{}, why)) {
         LogError("keyway: " + why);
         return 1;
     }
-    return RunGame(options, content, out, &window, afterFrame);
+    return RunGame(options, content, out, &window, afterFrame, nullptr);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ public:
     void SetInt(std::string_view key, int value);
 
     const std::filesystem::path& File() const { return file_; }
+    // Every key and its value.
+    const std::map<std::string, int, std::less<>>& values() const { return values_; }
 
     // An empty reporter restores the stderr default.
     void SetReporter(Reporter report);

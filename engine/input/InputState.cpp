@@ -208,11 +208,19 @@ void InputState::SetKey(std::string_view name, bool down) {
     for (const Waiting& w : waiting_)
         if (w.kind == Waiting::Kind::Key && w.index == index) latest = w.down;
     if (latest == down) return;
+    Observe(InputEvent::Kind::Key, [&](InputEvent& e) {
+        e.name = name;
+        e.on = down;
+    });
     Arrive(Waiting{Waiting::Kind::Key, index, down});
 }
 
 void InputState::SetAxis(std::string_view name, float value) {
     value = Finite(value);
+    Observe(InputEvent::Kind::Axis, [&](InputEvent& e) {
+        e.name = name;
+        e.value = value;
+    });
     for (Axis& a : axes_)
         if (a.name == name) {
             a.value = value;
@@ -232,17 +240,46 @@ void InputState::SetTouch(int id, TouchPhase phase, vec2 position) {
         for (const Waiting& w : waiting_)
             if (w.kind == Waiting::Kind::Touch && w.index == id) position = w.position;
     }
+    Observe(InputEvent::Kind::Touch, [&](InputEvent& e) {
+        e.id = id;
+        e.phase = phase;
+        e.vector = position;
+    });
     Arrive(Waiting{Waiting::Kind::Touch, id, false, phase, position});
 }
 
 void InputState::SetMousePosition(vec2 position) {
-    if (std::isfinite(position.x) && std::isfinite(position.y))
-        Arrive(Waiting{Waiting::Kind::MousePosition, 0, false, TouchPhase::Began, position});
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return;
+    Observe(InputEvent::Kind::MousePosition, [&](InputEvent& e) { e.vector = position; });
+    Arrive(Waiting{Waiting::Kind::MousePosition, 0, false, TouchPhase::Began, position});
 }
 
-void InputState::AddMouseMotion(vec2 delta) { mouseDelta_ += vec2(Finite(delta.x), Finite(delta.y)); }
+void InputState::AddMouseMotion(vec2 delta) {
+    delta = vec2(Finite(delta.x), Finite(delta.y));
+    Observe(InputEvent::Kind::MouseMotion, [&](InputEvent& e) { e.vector = delta; });
+    mouseDelta_ += delta;
+}
 
-void InputState::AddMouseScroll(vec2 delta) { mouseScroll_ += vec2(Finite(delta.x), Finite(delta.y)); }
+void InputState::AddMouseScroll(vec2 delta) {
+    delta = vec2(Finite(delta.x), Finite(delta.y));
+    Observe(InputEvent::Kind::MouseScroll, [&](InputEvent& e) { e.vector = delta; });
+    mouseScroll_ += delta;
+}
+
+void InputState::SetScreenSize(vec2 size) {
+    if (size != screenSize_) Observe(InputEvent::Kind::ScreenSize, [&](InputEvent& e) { e.vector = size; });
+    screenSize_ = size;
+}
+
+void InputState::SetMousePresent(bool present) {
+    if (present != mousePresent_) Observe(InputEvent::Kind::MousePresent, [&](InputEvent& e) { e.on = present; });
+    mousePresent_ = present;
+}
+
+void InputState::SetMouseActsAsTouch(bool on) {
+    if (on != mouseActsAsTouch_) Observe(InputEvent::Kind::MouseActsAsTouch, [&](InputEvent& e) { e.on = on; });
+    mouseActsAsTouch_ = on;
+}
 
 void InputState::SetMouseButton(int button, bool down) {
     if (button >= 0 && button < 3) SetKey(kMouseKeys[button], down);
@@ -251,6 +288,7 @@ void InputState::SetMouseButton(int button, bool down) {
 // What waits is dropped: its presses must not come back once the window lost focus. A key or finger
 // that changed this frame lifts in the next.
 void InputState::ReleaseAll() {
+    Observe(InputEvent::Kind::ReleaseAll, [](InputEvent&) {});
     waiting_.clear();
     for (size_t i = 0; i < keys_.size(); ++i)
         if (keys_[i].down) Arrive(Waiting{Waiting::Kind::Key, int(i), false});

@@ -37,6 +37,7 @@
 // first drag arrive as a press at the press point and then a move. While a mouse button's event
 // waits, later mouse positions wait with it, so the button acts where the mouse was.
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,30 @@ struct Touch {
 // Confined: kept inside the window.
 enum class CursorLockMode { None, Locked, Confined };
 
+// One write to the input state from a source of events, as it arrived: what a recording of a run
+// keeps. A key press that changes nothing (a repeat) is not one.
+struct InputEvent {
+    enum class Kind {
+        Key,
+        Axis,
+        Touch,
+        MousePosition,
+        MouseMotion,
+        MouseScroll,
+        ScreenSize,
+        MousePresent,
+        MouseActsAsTouch,
+        ReleaseAll
+    };
+    Kind kind = Kind::Key;
+    std::string_view name;  // Key, Axis
+    bool on = false;        // Key (down), MousePresent, MouseActsAsTouch
+    float value = 0;        // Axis
+    int id = 0;             // Touch
+    TouchPhase phase = TouchPhase::Began;
+    vec2 vector{0, 0};  // Touch, MousePosition (pixels), MouseMotion, MouseScroll, ScreenSize
+};
+
 class InputState {
 public:
     static constexpr float kMoveAxisSensitivity = 3.0f;  // per second
@@ -78,17 +103,21 @@ public:
     // A finger goes down (Began), moves (Moved) or lifts (Ended) at a screen position. Finger ids
     // are 0 or more; negative ids are refused (the event system gives those to the mouse).
     void SetTouch(int id, TouchPhase phase, vec2 position);
-    void SetScreenSize(vec2 size) { screenSize_ = size; }
+    void SetScreenSize(vec2 size);
     void SetMousePosition(vec2 position);        // screen pixels, origin bottom-left
     void AddMouseMotion(vec2 delta);             // pixels, y up; summed over the frame
     void AddMouseScroll(vec2 delta);             // wheel steps, y away from the user
     void SetMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle; others are ignored
     // A mouse exists (the platform saw it move or click); the event system routes it as a pointer.
-    void SetMousePresent(bool present) { mousePresent_ = present; }
+    void SetMousePresent(bool present);
     // The platform turns the mouse into a touch, so the mouse must not act as a pointer of its own.
-    void SetMouseActsAsTouch(bool on) { mouseActsAsTouch_ = on; }
+    void SetMouseActsAsTouch(bool on);
     // Lets go of every key, mouse button and finger (the window lost focus: no key stays stuck).
     void ReleaseAll();
+    // Sees every write above as it arrives, with the values as they are kept (a switch only when it
+    // changes); writing the same again, in the same order, makes the same state.
+    std::function<void(const InputEvent&)> observer;
+
     // Once per frame, after this frame's events: moves the smoothed axes by dt seconds.
     void AdvanceAxes(float dt);
 
@@ -173,6 +202,15 @@ private:
     void Apply(const Waiting& w);
     void Arrive(const Waiting& w);  // applies w now or lets it wait
     void ApplyWaiting();
+    // Tells the observer of an event of this kind, filled in only when someone observes.
+    template <class Fill>
+    void Observe(InputEvent::Kind kind, const Fill& fill) const {
+        if (!observer) return;
+        InputEvent e;
+        e.kind = kind;
+        fill(e);
+        observer(e);
+    }
 
     // Few distinct names ever appear, so plain lists beat maps and never allocate once seen.
     std::vector<Key> keys_;

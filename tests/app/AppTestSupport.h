@@ -109,6 +109,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// Arguments as a command line shows them, for naming a case.
+inline std::string ArgsText(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) text += a + " ";
+    return text;
+}
+
 struct RunResult {
     int status = -1;
     std::string out;  // standard output: traces and help

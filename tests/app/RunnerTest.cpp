@@ -75,9 +75,7 @@ TEST_F(RunnerRun, BadOptionsExitWithAMessageNamingTheOption) {
         {{"--headless", "--build", ""}, "--build: needs a non-empty value"},
     };
     for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.args) shown += a + " ";
-        SCOPED_TRACE(shown);
+        SCOPED_TRACE(ArgsText(c.args));
         RunResult r = box.Run(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(Contains(r.log, c.message)) << r.log;
