@@ -266,11 +266,10 @@ private:
 
     // mouse, mouseMotion, scroll: two numbers; screen: two sizes in pixels, more than 0.
     void ReadPair(const char* key, const char* what, bool positive) {
-        const Json& pair = json_[key];
-        auto x = pair.is_array() && pair.size() == 2 ? FiniteNumber(pair[0]) : std::nullopt;
-        auto y = pair.is_array() && pair.size() == 2 ? FiniteNumber(pair[1]) : std::nullopt;
-        if (x && y && (!positive || (*x > 0 && *y > 0)))
-            event_.pos = vec2(*x, *y);
+        vec2 pair;
+        if (detail::ReadNumbers(json_[key], &pair.x, 2) == detail::NumbersRead::Read &&
+            (!positive || (pair.x > 0 && pair.y > 0)))
+            event_.pos = pair;
         else
             Fail(key, std::string("expected ") + what);
     }
