@@ -257,8 +257,8 @@ int EndStatus(const RunOptions& o, const World& world, std::ostream& out, const 
     const bool written = OutputsWritten(o, world, out, windowed);
     const int errors = world.contentErrorCount();
     if (errors > 0)
-        LogError("keyway: the run met " + std::to_string(errors) + (errors == 1 ? " content error" : " content errors") +
-                 " (logged above)");
+        LogError("keyway: the run met " + std::to_string(errors) +
+                 (errors == 1 ? " content error" : " content errors") + " (logged above)");
     return written && errors == 0 ? 0 : 1;
 }
 

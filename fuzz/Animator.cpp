@@ -1,4 +1,5 @@
-// An animator controller file (or an override controller) loaded as an Animator's controller is, beside the real controllers so the clips it names resolve.
+// An animator controller file (or an override controller) loaded as an Animator's controller is, beside the real
+// controllers so the clips it names resolve.
 #include "engine/animation/AnimatorController.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTargets.h"

@@ -1,9 +1,9 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "engine/app/EngineTypes.h"
 

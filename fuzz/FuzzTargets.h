@@ -29,10 +29,12 @@ struct Target {
 };
 
 inline constexpr Target kTargets[] = {
-    {"scene", FuzzScene}, {"build_list", FuzzBuildList}, {"settings", FuzzSettings},
-    {"input_timeline", FuzzInputTimeline}, {"mesh", FuzzMesh}, {"material", FuzzMaterial},
-    {"animator", FuzzAnimator}, {"clip", FuzzClip}, {"mixer", FuzzMixer},
-    {"png", FuzzPng}, {"font", FuzzFont}, {"sound", FuzzSound},
+    {"scene", FuzzScene},       {"build_list", FuzzBuildList},
+    {"settings", FuzzSettings}, {"input_timeline", FuzzInputTimeline},
+    {"mesh", FuzzMesh},         {"material", FuzzMaterial},
+    {"animator", FuzzAnimator}, {"clip", FuzzClip},
+    {"mixer", FuzzMixer},       {"png", FuzzPng},
+    {"font", FuzzFont},         {"sound", FuzzSound},
 };
 
 }  // namespace kw::fuzz

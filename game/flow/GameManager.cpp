@@ -100,8 +100,8 @@ void GameManager::Start() {
         if (!firstCam)
             ReportMissing(*this, "firstCam", "the first camera is not placed");
         else if (size_t(sl) >= camPos.size() || size_t(sl) >= camRot.size())
-            ReportMisconfigured(*this, "camPos and camRot have no entry " + std::to_string(sl) +
-                                           "; the first camera is not placed");
+            ReportMisconfigured(
+                *this, "camPos and camRot have no entry " + std::to_string(sl) + "; the first camera is not placed");
         else {
             firstCam->SetPosition(camPos[sl]);
             firstCam->SetEulerAngles(camRot[sl]);
@@ -145,11 +145,13 @@ void GameManager::CreateCharacter() {
     Object* character = world().Instantiate(Chars[sc], spawn->position(), spawn->rotation());
     // The template's own errors are reported where they are; this names the level left without its character.
     if (!character)
-        return ReportMisconfigured(*this, entry + " (" + Chars[sc].path() + ") cannot be placed; no character is created");
+        return ReportMisconfigured(*this,
+                                   entry + " (" + Chars[sc].path() + ") cannot be placed; no character is created");
     activeChar = character;
     Transform* target = CameraTargetOf(*character);
     if (!target)
-        ReportMisconfigured(*this, "the character " + Chars[sc].path() + " has no CameraTarget; the camera does not follow it");
+        ReportMisconfigured(
+            *this, "the character " + Chars[sc].path() + " has no CameraTarget; the camera does not follow it");
     else if (!CameraManager::manager)
         ReportMissing(*this, "CameraManager.manager", "the camera does not follow the character");
     else

@@ -58,7 +58,8 @@ std::vector<BrokenFile> BrokenFiles() {
         {"a deleted font", "Text", "font", "fonts/gone.ttf", "", true},
         {"a font of garbage", "Text", "font", "fonts/garbage.ttf", "this is not a font at all"},
         {"a font cut short", "Text", "font", "fonts/cut.ttf", Head(std::string(FontAtlas::kBuiltinSansFile), 8)},
-        {"a font cut in its tables", "Text", "font", "fonts/cut-tables.ttf", Cut(std::string(FontAtlas::kBuiltinSansFile), 0.3)},
+        {"a font cut in its tables", "Text", "font", "fonts/cut-tables.ttf",
+         Cut(std::string(FontAtlas::kBuiltinSansFile), 0.3)},
         {"a deleted sound", "AudioSource", "clip", "sounds/gone.wav", "", true},
         {"a WAV cut short", "AudioSource", "clip", "sounds/cut.wav", Cut("sounds/key.wav", 0.5)},
         {"a WAV of its header only", "AudioSource", "clip", "sounds/header.wav", Head("sounds/key.wav", 36)},
@@ -88,8 +89,8 @@ TEST(CheckFiles, EveryBrokenFileAScenesNamesFailsTheCheckNamingItsPlace) {
         box.Scene("scenes/b.json", BrokenObject(c));
         RunResult r = box.Run({"--check"});
         EXPECT_EQ(r.status, 1) << r.log;
-        const std::string place = std::string("scenes/b.json: object /Broken: key 'components[0].") + c.key +
-                                  "': cannot load " + c.path;
+        const std::string place =
+            std::string("scenes/b.json: object /Broken: key 'components[0].") + c.key + "': cannot load " + c.path;
         EXPECT_TRUE(Contains(r.log, place)) << place << "\n" << r.log;
         EXPECT_TRUE(Contains(r.log, "check: build 'main': 1 error")) << r.log;
     }
@@ -111,8 +112,8 @@ TEST(CheckFiles, GoodFilesPassAndEveryBrokenOneIsListedInOneCheck) {
         if (!c.missing) box.Write(FileOf(c.path), c.bytes);
         objects += (i ? ", " : "") + BrokenObject(c);
     }
-    box.Write("templates/broken.json", R"({"format": "keyway-scene/1", "objects": [{"name": "Holder", "children": [)" +
-                                           objects + "]}]}");
+    box.Write("templates/broken.json",
+              R"({"format": "keyway-scene/1", "objects": [{"name": "Holder", "children": [)" + objects + "]}]}");
     box.Scene("scenes/b.json", R"({"name": "Copy", "template": "templates/broken.json"})");
     RunResult bad = box.Run({"--check"});
     EXPECT_EQ(bad.status, 1);
@@ -130,8 +131,8 @@ TEST(CheckFiles, TheMixerEveryRunLoadsIsCheckedAndABrokenOneFailsARun) {
     box.Scene("scenes/a.json", R"({"name": "Plain"})");
     box.Scene("scenes/b.json", R"({"name": "Plain"})");
     box.Write("audio/main.mixer.json", R"({"format": "keyway-mixer/1", "groups": 3})");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--check"},
-                                                 std::vector<std::string>{"--headless", "--frames", "2"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--check"}, std::vector<std::string>{"--headless", "--frames", "2"}}) {
         SCOPED_TRACE(args.front());
         RunResult r = box.Run(args);
         EXPECT_EQ(r.status, 1) << r.log;
@@ -183,8 +184,8 @@ TEST(ContentErrorsInARun, EndAHeadlessRunWithStatusOneAfterItPlayedToItsEnd) {
         SCOPED_TRACE(c.what);
         Sandbox box;
         Registry::Get().Of<ContentUser>();
-        box.Scene("scenes/a.json", std::string(R"({"name": "User", "components": [{"type": "ContentUser", )") +
-                                       c.fields + "}]}");
+        box.Scene("scenes/a.json",
+                  std::string(R"({"name": "User", "components": [{"type": "ContentUser", )") + c.fields + "}]}");
         box.Scene("scenes/b.json", R"({"name": "Broken", "components": [{"type": "Probe", "count": "many"}]})");
         box.Write("templates/bad.json", R"({"format": "keyway-scene/1", "objects": [{"name": "Bad",
             "components": [{"type": "Probe", "count": "many"}]}]})");
@@ -207,7 +208,8 @@ TEST(ContentErrorsInARun, AGoodSceneStillEndsWithStatusZero) {
                                          "spawn": "templates/good.json"}]})");
     box.Write("templates/good.json", R"({"format": "keyway-scene/1", "objects": [{"name": "Good",
         "components": [{"type": "Probe", "count": 3}]}]})");
-    fs::path timeline = box.File("input.json", R"({"events": [{"frame": 2, "call": "ContentUser", "method": "Spawn"}]})");
+    fs::path timeline =
+        box.File("input.json", R"({"events": [{"frame": 2, "call": "ContentUser", "method": "Spawn"}]})");
     RunResult r = box.Run({"--headless", "--frames", "6", "--input", timeline.string()});
     EXPECT_EQ(r.status, 0) << r.log;
 }
@@ -221,7 +223,8 @@ TEST(ContentErrorsInARun, ALevelLeftWithoutItsCharacterFailsTheRun) {
         const char* message;
     };
     const Case cases[] = {
-        {"no characters listed", "[]", "scenes/a.json: GameManager on /GameManager: Chars is not set; no character is created"},
+        {"no characters listed", "[]",
+         "scenes/a.json: GameManager on /GameManager: Chars is not set; no character is created"},
         {"a character template that cannot be placed", R"(["templates/char.json"])",
          "scenes/a.json: GameManager on /GameManager: Chars[0] (templates/char.json) cannot be placed; no character is "
          "created"},
