@@ -226,13 +226,12 @@ bool ParseCommandLine(std::span<const std::string> args, RunOptions& options, st
     }
     // A replay starts as its recording did and plays its frames; nothing may change that.
     if (options.replay)
-        for (std::string_view taken : {"--build", "--scene", "--scene-index", "--seed", "--dt", "--input", "--adverts",
-                                       "--screenshot", "--at", "--check"})
+        for (std::string_view taken :
+             {"--build", "--scene", "--scene-index", "--seed", "--dt", "--input", "--adverts", "--check"})
             if (seen.contains(taken)) {
                 error = "--replay: " + std::string(taken) +
-                        (taken == "--screenshot" || taken == "--at" || taken == "--check"
-                             ? " does not go with a replay, which runs headless"
-                             : " is taken from the recording; it cannot be given");
+                        (taken == "--check" ? " does not go with a replay, which plays"
+                                            : " is taken from the recording; it cannot be given");
                 return false;
             }
     return true;
@@ -258,9 +257,11 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
                           by an error, Ctrl+C, a termination signal or a crash): the start (build,
                           scene, seed, adverts, screen size, settings), every frame's time and
                           every input event with its frame; windowed or headless
-  --replay FILE           play a recording headless, frame for frame with its frame times, from
-                          the start it recorded (its settings in a temporary file unless
-                          --settings is given); --frames and --seconds may end it earlier
+  --replay FILE           play a recording frame for frame with its frame times, from the start
+                          it recorded (its settings in a temporary file unless --settings is
+                          given), in a window of the recorded screen's size or with --headless;
+                          the window's own input does not reach the game; --frames and
+                          --seconds may end it earlier
   --trace ITEM            a value to record each traced frame (repeatable)
   --trace-out FILE        write traces to FILE instead of standard output
   --trace-every N         trace every Nth frame (default: 1)

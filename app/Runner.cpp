@@ -310,8 +310,8 @@ RecordingStart StartOf(const RunOptions& o, const SettingsStore& store, const In
 }
 
 // Plays the start scene: headless with a fixed frame time when window is null, otherwise in the
-// window with real frame times, platform input, sound and the renderer. A replay plays headless
-// with its recorded frame times and events.
+// window with real frame times, platform input, sound and the renderer. A replay plays its
+// recorded frame times and events, in a window of the recorded screen's size or headless.
 int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Window* window,
             const FrameCallback& afterFrame, Recording* replay) {
     TraceWriter trace;
@@ -344,13 +344,16 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     if (timeline.eventCount() > 0) loop.inputHooks.push_back([&] { timeline.Apply(world, input, loop); });
     std::optional<SdlInputSource> platformInput;
     std::optional<Recorder> recorder;
+    // A replay's window drains its own events into this state: the game gets the recorded ones only.
+    InputState windowInput;
     if (window) {
         platformInput.emplace();
-        platformInput->SetWindow(window->handle(), input);
-        platformInput->onFocus = [&world, &recorder](bool focused) {
-            if (recorder) recorder->Add({{"focus", focused}});
-            world.SendApplicationFocus(focused);
-        };
+        platformInput->SetWindow(window->handle(), replay ? windowInput : input);
+        if (!replay)
+            platformInput->onFocus = [&world, &recorder](bool focused) {
+                if (recorder) recorder->Add({{"focus", focused}});
+                world.SendApplicationFocus(focused);
+            };
     }
     if (o.record) {  // from here on, with the screen's size known
         recorder.emplace(*o.record, StartOf(o, store, input), world.time());
@@ -362,7 +365,8 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
         recorder->Listen(input);
         timeline.onWorldAction = [&recorder](const Json& action) { recorder->Add(action); };
     }
-    EngineModules modules(world, loop, content, window == nullptr, platformInput ? &*platformInput : nullptr);
+    EngineModules modules(world, loop, content, window == nullptr,
+                          platformInput && !replay ? &*platformInput : nullptr);
     // A headless run starts no program: a web address it is asked to open is only logged.
     std::optional<ScopedUrlLauncher> headlessUrls;
     if (!window) headlessUrls.emplace(LogInsteadOfOpening);
@@ -370,6 +374,7 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     if (window) {
         windowed.emplace(*window, world, o);
         loop.inputHooks.push_back([&] {  // after the modules' hooks: SDL's queue has been drained
+            if (replay) platformInput->Poll(windowInput);
             if (platformInput->quitRequested() && !loop.quitRequested()) {
                 if (recorder) recorder->Add({{"quit", true}});
                 loop.RequestQuit();
@@ -452,15 +457,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, const FrameCall
     RegisterEngineTypes();
     Content content(root);
     if (options.check) return Check(content, options);
-    if (options.headless || replay)
-        return RunGame(options, content, out, nullptr, afterFrame, replay ? &*replay : nullptr);
+    Recording* played = replay ? &*replay : nullptr;
+    if (options.headless) return RunGame(options, content, out, nullptr, afterFrame, played);
     Window window;
+    Window::Options size;
+    if (replay) size.width = int(replay->start.screen.x), size.height = int(replay->start.screen.y);
     std::string why;
-    if (!window.Open(Window::Options{}, why)) {
+    if (!window.Open(size, why)) {
         LogError("keyway: " + why);
         return 1;
     }
-    return RunGame(options, content, out, &window, afterFrame, nullptr);
+    return RunGame(options, content, out, &window, afterFrame, played);
 }
 
 }  // namespace

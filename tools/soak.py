@@ -413,7 +413,7 @@ def keep_failure(out, keyway, plan, seconds, seed, work, log, problems, records)
         cmd += ["--record", str(folder / "recording.json")]
         status, _, _, _, _ = run_keyway(cmd, seconds, sanitizer_env())
         report.append(f"recording: recording.json (the run again with --record, status {status}); "
-                      f"keyway --replay recording.json plays it")
+                      f"keyway --headless --replay recording.json plays it (without --headless: in a window)")
     else:
         report.append("recording: this keyway has no --record; timeline.json and settings.json reproduce the run")
     (folder / "report.txt").write_text("\n".join(report) + "\n")

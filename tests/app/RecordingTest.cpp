@@ -99,7 +99,7 @@ protected:
 
     // A replay with the recording's own settings (no --settings).
     RunResult Replay(const fs::path& recording, std::vector<std::string> args) const {
-        args.insert(args.begin(), {"--content", box.content().string(), "--replay", recording.string()});
+        args.insert(args.begin(), {"--content", box.content().string(), "--headless", "--replay", recording.string()});
         return Sandbox::RunRaw(args);
     }
 
@@ -138,8 +138,9 @@ TEST_P(RecordingsOfTimelines, ReplayTracesAndRecordAgainByteForByte) {
     ASSERT_GT(Lines(recorded.out).size(), 100u);
 
     // The replay starts from the recorded settings, not from the file the run changed.
-    std::vector<std::string> replayArgs{
-        "--content", test::ContentRoot().string(), "--replay", recording.string(), "--record", again.string()};
+    std::vector<std::string> replayArgs{"--content",   test::ContentRoot().string(), "--headless",
+                                        "--replay",    recording.string(),           "--record",
+                                        again.string()};
     replayArgs.insert(replayArgs.end(), traces.begin(), traces.end());
     RunResult replayed = Sandbox::RunRaw(replayArgs);
     ASSERT_EQ(replayed.status, 0) << replayed.log;
@@ -233,7 +234,7 @@ void PushPlayerEvents(int64_t frame) {
 }
 
 // In a child on the offscreen video driver: a windowed run with measured frame times, fed by SDL
-// events pushed between its frames, recorded and then replayed headless.
+// events pushed between its frames, recorded and then replayed headless and in a window.
 TEST_F(Recordings, AWindowedRunOfSdlEventsReplaysHeadless) {
     if (!rendertest::GlChild::InChild()) return rendertest::GlChild::RunThisTest();
     const fs::path recording = box.dir() / "windowed.recording.json";
@@ -250,6 +251,13 @@ TEST_F(Recordings, AWindowedRunOfSdlEventsReplaysHeadless) {
     ASSERT_EQ(replay.status, 0) << replay.log;
     const std::string windowed = ReadText(windowedTrace);
     EXPECT_EQ(ReadText(replayTrace), windowed);
+
+    // Replayed in a window: the window's own events (the same ones, pushed again) do not reach the game.
+    const fs::path windowedReplayTrace = box.dir() / "windowed-replay.jsonl";
+    std::vector<std::string> again{"keyway", "--content", box.content().string(), "--replay", recording.string()};
+    for (const std::string& a : Traced(windowedReplayTrace)) again.push_back(a);
+    ASSERT_EQ(RunCommand(again, out, [](const World& w) { PushPlayerEvents(w.time().frameCount()); }), 0);
+    EXPECT_EQ(ReadText(windowedReplayTrace), windowed);
 
     // The run saw what was pushed: the quit after frame 24 ended it in frame 25.
     const std::vector<std::string> frames = Lines(windowed);
@@ -397,13 +405,14 @@ TEST_F(Recordings, OptionsThatWouldChangeAReplayOrDestroyAnInputAreRefused) {
         {{"--replay", recording.string(), "--dt", "0.1"}, "--replay: --dt is taken from the recording"},
         {{"--replay", recording.string(), "--scene-index", "1"}, "--replay: --scene-index is taken from"},
         {{"--replay", recording.string(), "--input", timeline.string()}, "--replay: --input is taken from"},
-        {{"--replay", recording.string(), "--screenshot", "a.png"}, "--replay: --screenshot does not go with"},
+        {{"--replay", recording.string(), "--check"}, "--replay: --check does not go with a replay"},
+        {{"--headless", "--replay", recording.string(), "--screenshot", "a.png"}, "screenshots are taken of windowed"},
         {{"--record"}, "--record needs a value (FILE)"},
         {{"--headless", "--frames", "2", "--record", settings.string()},
          "--record: '" + settings.string() + "' is the settings file of this run"},
         {{"--headless", "--frames", "2", "--input", timeline.string(), "--record", timeline.string()},
          "is the input timeline of this run"},
-        {{"--replay", recording.string(), "--record", recording.string()}, "is the recording replayed"},
+        {{"--headless", "--replay", recording.string(), "--record", recording.string()}, "is the recording replayed"},
         {{"--headless", "--frames", "2", "--record", box.dir().string()}, "is a folder"},
     };
     for (const Case& c : cases) {
