@@ -57,9 +57,11 @@ int Check(Content& content, const RunOptions& o) {
     World scratch;
     SceneManager scenes(scratch, content);
     scenes.UseBuild(o.build, errors);
+    const std::string warned = warnings.size() == 1 ? ", 1 warning"
+                               : warnings.empty()   ? ""
+                                                    : ", " + std::to_string(warnings.size()) + " warnings";
     LogInfo("check: build '" + o.build + "': " + std::to_string(scenes.sceneCount()) + " scenes and " +
-            std::to_string(content.LoadedTemplates().size()) + " templates, no errors" +
-            (warnings.empty() ? "" : ", " + std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings")));
+            std::to_string(content.LoadedTemplates().size()) + " templates, no errors" + warned);
     return 0;
 }
 

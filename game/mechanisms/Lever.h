@@ -16,25 +16,25 @@ public:
 
     enum class Direction { X = 0, Y = 1, Z = 2 };
 
-    Ref<Transform> t_Lever;           // the handle; its local rotation is driven
-    Ref<Transform> t_Ground;          // the ground that slides; its local position is driven
-    float closePos = 2.5f;            // the closed stop on the axis of `direction`
-    float Speed = 2;                  // opening strokes per second, and the ground's speed factor
-    float Pivot = -1;                 // the full swing is Pivot x 90 degrees about the handle's z
-    float input = 0;                  // stroke position in [0, 1]: 0 closed, 1 thrown
-    bool isOpen = false;              // the commanded state, flipped by the player
-    bool leverOpen = false;           // the opening stroke is complete
-    float UserDistance = 1;           // reach radius
-    bool isMobile = true;             // touch controls (true) or the key E (false)
-    bool mobileButtonOpen = false;    // this lever is showing the touch interaction button
-    Ref<Object> keySprite;            // key prompt, keyboard mode
-    Ref<Animator> handleAnim;         // colour states "playRed" / "playGreen"
+    Ref<Transform> t_Lever;         // the handle; its local rotation is driven
+    Ref<Transform> t_Ground;        // the ground that slides; its local position is driven
+    float closePos = 2.5f;          // the closed stop on the axis of `direction`
+    float Speed = 2;                // opening strokes per second, and the ground's speed factor
+    float Pivot = -1;               // the full swing is Pivot x 90 degrees about the handle's z
+    float input = 0;                // stroke position in [0, 1]: 0 closed, 1 thrown
+    bool isOpen = false;            // the commanded state, flipped by the player
+    bool leverOpen = false;         // the opening stroke is complete
+    float UserDistance = 1;         // reach radius
+    bool isMobile = true;           // touch controls (true) or the key E (false)
+    bool mobileButtonOpen = false;  // this lever is showing the touch interaction button
+    Ref<Object> keySprite;          // key prompt, keyboard mode
+    Ref<Animator> handleAnim;       // colour states "playRed" / "playGreen"
     Direction direction = Direction::X;
-    float GroundPivot = 1;            // signed factor on ground travel
-    Ref<Transform> player;            // the player character
-    Ref<Transform> lookAtTransform;   // the camera rig; the key prompt faces it
-    Ref<AudioSource> audioSource;     // the sliding sound, on the ground
-    Template particle;                // the lever effect (GameManager.manager.leverParticle)
+    float GroundPivot = 1;           // signed factor on ground travel
+    Ref<Transform> player;           // the player character
+    Ref<Transform> lookAtTransform;  // the camera rig; the key prompt faces it
+    Ref<AudioSource> audioSource;    // the sliding sound, on the ground
+    Template particle;               // the lever effect (GameManager.manager.leverParticle)
 
     void Start() override;
     void Update() override;

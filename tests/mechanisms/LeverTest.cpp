@@ -159,8 +159,7 @@ TEST_F(LeverWorld, AtSpeedTwoTheHandleOpensInHalfASecondAndReturnsInOne) {
     EXPECT_EQ(Count("Sparks"), 1);
     Object* first = world.FindPath("/Sparks");
     ASSERT_NE(first, nullptr);
-    EXPECT_NEAR(glm::distance(first->transform().position(), lever.t_Ground->position() + vec3(1.75f, 0, 0)), 0,
-                0.05f);
+    EXPECT_NEAR(glm::distance(first->transform().position(), lever.t_Ground->position() + vec3(1.75f, 0, 0)), 0, 0.05f);
 
     Frames(100);
     Frame(Key("E", false));

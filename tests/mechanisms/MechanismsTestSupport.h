@@ -67,7 +67,8 @@ protected:
         Object& o = world.CreateObject(name, parent);
         auto& animator = o.AddComponent<Animator>();
         std::string error;
-        auto controller = AnimatorController::LoadAsset(temp.Write("animators/handle.json", kHandleController).string(), error);
+        auto controller =
+            AnimatorController::LoadAsset(temp.Write("animators/handle.json", kHandleController).string(), error);
         EXPECT_NE(controller, nullptr) << error;
         animator.SetController(controller);
         return animator;
