@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include "engine/core/World.h"
+#include "engine/render/DebugLines.h"
 #include "engine/render/GlResources.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/MeshRenderer.h"
@@ -111,6 +112,30 @@ KW_GL_TEST(RenderGl, SurfacesShowColourPropertyVertexColoursAndFog) {
     world.Destroy(tinted.object());  // gone at the end of the frame: not drawn in it
     Frame(renderer, window);
     EXPECT_EQ(renderer.stats().meshInstances, 1);
+}
+
+// Debug lines show their colour over the scene, also where a surface is nearer, and are drawn
+// only while the world has some.
+KW_GL_TEST(RenderGl, DebugLinesShowOverTheScene) {
+    World world;
+    FlatLight(world);
+    Camera& eye = AddCamera(world, vec3(0, 0, -10), vec3(0));
+    eye.clearColor = Color{0, 0, 0, 1};
+    AddMesh(world, Builtin("cube"), vec3(0, 0, 0), Color{1, 0, 0, 1}, vec3(3));
+    Renderer renderer(world);
+    const glm::ivec2 centre = ScreenOf(eye, vec3(0, 0, 0), window.size());
+    EXPECT_TRUE(NearColour(Frame(renderer, window).AtScreen(centre.x, centre.y), 255, 0, 0));
+    {
+        DebugLines lines(world);
+        // A band of lines behind the cube, thick enough to cover its centre pixel.
+        for (int i = -20; i <= 20; ++i)
+            lines.Line(vec3(-1, float(i) * 0.005f, 4), vec3(1, float(i) * 0.005f, 4), Color{0, 1, 0, 1});
+        EXPECT_TRUE(NearColour(Frame(renderer, window).AtScreen(centre.x, centre.y), 0, 255, 0));
+        lines.Clear();
+        EXPECT_TRUE(NearColour(Frame(renderer, window).AtScreen(centre.x, centre.y), 255, 0, 0));
+    }
+    EXPECT_TRUE(NearColour(Frame(renderer, window).AtScreen(centre.x, centre.y), 255, 0, 0));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // A cube whose face toward -Z is red and the rest blue, seen from -Z: a wrongly culled cube shows
