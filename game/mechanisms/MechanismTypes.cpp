@@ -1,0 +1,20 @@
+#include "game/GameTypes.h"
+
+#include "engine/core/Reflect.h"
+#include "game/mechanisms/CraneAnimation.h"
+#include "game/mechanisms/CraneButton.h"
+#include "game/mechanisms/Tornado.h"
+#include "game/mechanisms/Tornado2.h"
+
+namespace kw {
+
+// Component types of the devices the player works and the winds.
+void RegisterMechanismTypes() {
+    Registry& r = Registry::Get();
+    r.Of<CraneAnimation>();
+    r.Of<CraneButton>();
+    r.Of<Tornado>();
+    r.Of<Tornado2>();
+}
+
+}  // namespace kw
