@@ -3,14 +3,20 @@
 #include "engine/core/Reflect.h"
 #include "game/mechanisms/CraneAnimation.h"
 #include "game/mechanisms/CraneButton.h"
+#include "game/mechanisms/Lever.h"
+#include "game/mechanisms/OneLeverTwoGround.h"
+#include "game/mechanisms/Scoffolding.h"
 #include "game/mechanisms/Tornado.h"
 #include "game/mechanisms/Tornado2.h"
 
 namespace kw {
 
-// Component types of the devices the player works and the winds.
+// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes).
 void RegisterMechanismTypes() {
     Registry& r = Registry::Get();
+    r.Of<Lever>();
+    r.Of<OneLeverTwoGround>();
+    r.Of<Scoffolding>();
     r.Of<CraneAnimation>();
     r.Of<CraneButton>();
     r.Of<Tornado>();
