@@ -30,6 +30,7 @@ void CraneButton::CraneButtonVoid() {
 void CraneButton::Start() {
     if (isBlueContainer && !blueContainer) ReportMissing(*this, "blueContainer", "the crane button moves nothing");
     if (!isBlueContainer && !door) ReportMissing(*this, "door", "the post opens nothing");
+    if (!isBlueContainer && !audioSource) ReportMissing(*this, "audioSource", "the door opens without a sound");
     StartRoutine(SetUp());
 }
 
@@ -92,10 +93,7 @@ void CraneButton::DoorCheck(bool inReach, bool nearReach) {
             OnlyFrontOpenDoor* leaf = door.Get();
             if (leaf && !leaf->open) {
                 leaf->open = true;
-                if (AudioSource* sound = audioSource.Get())
-                    sound->Play();
-                else
-                    ReportMissing(*this, "audioSource", "the door opens without a sound");
+                if (AudioSource* sound = audioSource.Get()) sound->Play();
             }
             setup.InteractionButtonDown = false;
         }

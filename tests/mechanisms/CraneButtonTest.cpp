@@ -298,7 +298,8 @@ TEST(CraneButton, MissingReferencesAreReportedOnceEach) {
     RunFrames(w.world, 3, kFrame);
     EXPECT_TRUE(w.log.HasError({"CraneButton", "/Container", "blueContainer is not set"}));
     EXPECT_TRUE(w.log.HasError({"CraneButton", "/DoorPost", "door is not set"}));
-    EXPECT_EQ(w.log.errors().size(), 2u);
+    EXPECT_TRUE(w.log.HasError({"CraneButton", "/DoorPost", "audioSource is not set"}));
+    EXPECT_EQ(w.log.errors().size(), 3u);
     EXPECT_FALSE(w.setup->InteractionButtonDown);  // the press is still taken
     EXPECT_TRUE(doorPost.mobileButtonOpen);
 }
