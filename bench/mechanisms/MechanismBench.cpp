@@ -6,9 +6,9 @@
 // levers, three scaffolds, three crane containers with two crane posts and a door post, and two
 // winds of each kind. After the start sequence the character is put beside the first lever and
 // the interaction button is held down, so that lever cycles stroke after stroke; the winds sweep
-// and pause, the containers travel slowly (0.2 units per second) to their stops. Frames from 8 s on are measured: the median
-// and 95th-percentile cost of a frame (game logic, physics, animators and audio state; nothing is
-// drawn headless) and the heap allocations per frame. --devices 0 runs the same without them.
+// and pause, the containers travel slowly (0.2 units per second) to their stops. Frames from 8 s on are measured: the
+// median and 95th-percentile cost of a frame (game logic, physics, animators and audio state; nothing is drawn
+// headless) and the heap allocations per frame. --devices 0 runs the same without them.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,11 +19,12 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "app/Runner.h"
 #include "bench/AllocationCounter.h"
+#include "bench/RunMeasure.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/mechanisms/CraneAnimation.h"
@@ -35,8 +36,8 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double kMeasureFrom = 8.0;   // the start sequence (6.5 s) and the character's landing
-constexpr float kFloorX = 300;         // the devices' floor, far from the level's own course
+constexpr double kMeasureFrom = 8.0;  // the start sequence (6.5 s) and the character's landing
+constexpr float kFloorX = 300;        // the devices' floor, far from the level's own course
 constexpr size_t kMaxFrames = 60 * 600;
 
 json Obj(const std::string& id, json position, json components, json children = json::array()) {
@@ -45,7 +46,9 @@ json Obj(const std::string& id, json position, json components, json children = 
 json Child(const std::string& name, json position, json components, json children = json::array()) {
     return {{"name", name}, {"position", position}, {"components", components}, {"children", children}};
 }
-json Handle() { return Child("Handle", {0, 1, 0}, {{{"type", "Animator"}, {"controller", "animators/bench-handle.json"}}}); }
+json Handle() {
+    return Child("Handle", {0, 1, 0}, {{{"type", "Animator"}, {"controller", "animators/bench-handle.json"}}});
+}
 
 // Twenty devices in a row along z on a floor at x = kFloorX, 6 units apart.
 json Devices() {
@@ -60,47 +63,64 @@ json Devices() {
                          {Child("Ground", {2.5, 0, 0}, json::array())});
         objects.push_back(track);
         objects.push_back(Obj(id, place,
-                              {{{"type", "Lever"}, {"t_Lever", "#" + id + "/Handle"}, {"t_Ground", "#" + id + "Track/Ground"},
-                                {"handleAnim", "#" + id + "/Handle"}, {"closePos", 2.5}, {"GroundPivot", -1},
-                                {"direction", "X"}, {"isOpen", i % 2 == 1}}},
+                              {{{"type", "Lever"},
+                                {"t_Lever", "#" + id + "/Handle"},
+                                {"t_Ground", "#" + id + "Track/Ground"},
+                                {"handleAnim", "#" + id + "/Handle"},
+                                {"closePos", 2.5},
+                                {"GroundPivot", -1},
+                                {"direction", "X"},
+                                {"isOpen", i % 2 == 1}}},
                               {Handle()}));
     }
     for (int i = 0; i < 2; ++i) {
         std::string id = "twoGround" + std::to_string(i);
-        objects.push_back(Obj(id, at(),
-                              {{{"type", "OneLeverTwoGround"}, {"lever", "#" + id + "/Handle"},
-                                {"ground1", "#" + id + "/Ground1"}, {"ground2", "#" + id + "/Ground2"},
-                                {"leverAnim", "#" + id + "/Handle"}}},
-                              {Handle(), Child("Ground1", {3, 0, 0}, json::array()), Child("Ground2", {-3, 0, 0}, json::array())}));
+        objects.push_back(
+            Obj(id, at(),
+                {{{"type", "OneLeverTwoGround"},
+                  {"lever", "#" + id + "/Handle"},
+                  {"ground1", "#" + id + "/Ground1"},
+                  {"ground2", "#" + id + "/Ground2"},
+                  {"leverAnim", "#" + id + "/Handle"}}},
+                {Handle(), Child("Ground1", {3, 0, 0}, json::array()), Child("Ground2", {-3, 0, 0}, json::array())}));
     }
     for (int i = 0; i < 3; ++i) {
         std::string id = "scaffold" + std::to_string(i);
         objects.push_back(Obj(id, at(),
-                              {{{"type", "Scoffolding"}, {"t_Lever1", "#" + id + "/Handle"}, {"t_Ground", "#" + id + "/Ground"},
+                              {{{"type", "Scoffolding"},
+                                {"t_Lever1", "#" + id + "/Handle"},
+                                {"t_Ground", "#" + id + "/Ground"},
                                 {"lever1Anim", "#" + id + "/Handle"}}},
                               {Handle(), Child("Ground", {0, 0, 0}, json::array())}));
     }
     for (int i = 0; i < 3; ++i) {
         std::string id = "rail" + std::to_string(i);
-        objects.push_back(Obj(id, at(), json::array(),
-                              {Child("Container", {-10.75 + 3 * i, 0, 0}, {{{"type", "CraneAnimation"}, {"speed", 0.2}}})}));
+        objects.push_back(
+            Obj(id, at(), json::array(),
+                {Child("Container", {-10.75 + 3 * i, 0, 0}, {{{"type", "CraneAnimation"}, {"speed", 0.2}}})}));
     }
     for (int i = 0; i < 2; ++i)
         objects.push_back(Obj("cranePost" + std::to_string(i), at(),
-                              {{{"type", "CraneButton"}, {"isBlueContainer", true},
+                              {{{"type", "CraneButton"},
+                                {"isBlueContainer", true},
                                 {"blueContainer", "#rail" + std::to_string(i) + "/Container"}}}));
     objects.push_back(Obj("benchDoor", {kFloorX + 6, 0, 6.0f * float(n)},
-                          {{{"type", "OnlyFrontOpenDoor"}, {"door", "#benchDoor/Leaf"}}}, {Child("Leaf", {0, 0, 0}, json::array())}));
-    objects.push_back(Obj("doorPost", at(),
-                          {{{"type", "AudioSource"}, {"clip", "sounds/door.wav"}, {"playOnAwake", false},
-                            {"outputAudioMixerGroup", "audio/main.mixer.json#SFX"}},
-                           {{"type", "CraneButton"}, {"isBlueContainer", false}, {"door", "#benchDoor"},
-                            {"audioSource", "#doorPost"}}}));
+                          {{{"type", "OnlyFrontOpenDoor"}, {"door", "#benchDoor/Leaf"}}},
+                          {Child("Leaf", {0, 0, 0}, json::array())}));
+    objects.push_back(Obj(
+        "doorPost", at(),
+        {{{"type", "AudioSource"},
+          {"clip", "sounds/door.wav"},
+          {"playOnAwake", false},
+          {"outputAudioMixerGroup", "audio/main.mixer.json#SFX"}},
+         {{"type", "CraneButton"}, {"isBlueContainer", false}, {"door", "#benchDoor"}, {"audioSource", "#doorPost"}}}));
     for (int i = 0; i < 4; ++i) {
         std::string id = "wind" + std::to_string(i);
-        json wind = Child("Wind", {0, 0, 0}, {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {1, 2, 1}}}},
-                          {Child("Swirl", {0, 0, 0}, {{{"type", "ParticleSystem"}, {"emissionRate", 30}, {"maxParticles", 60}}})});
-        objects.push_back(Obj(id, at(), {{{"type", i < 2 ? "Tornado" : "Tornado2"}, {"wind", "#" + id + "/Wind"}}}, {wind}));
+        json wind = Child(
+            "Wind", {0, 0, 0}, {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {1, 2, 1}}}},
+            {Child("Swirl", {0, 0, 0}, {{{"type", "ParticleSystem"}, {"emissionRate", 30}, {"maxParticles", 60}}})});
+        objects.push_back(
+            Obj(id, at(), {{{"type", i < 2 ? "Tornado" : "Tornado2"}, {"wind", "#" + id + "/Wind"}}}, {wind}));
     }
     return objects;
 }
@@ -124,12 +144,6 @@ struct Samples {
     float containerFrom = 0, containerTo = 0;
 };
 
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 void Watch(const kw::World& world, Samples& s) {
     const kw::Object* lever = world.FindPath("/lever0");
     const kw::Object* wind = world.FindPath("/wind0");
@@ -144,12 +158,6 @@ void Watch(const kw::World& world, Samples& s) {
     float x = container->transform().localPosition().x;
     if (s.costs.size() == 1) s.containerFrom = x;
     s.containerTo = x;
-}
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 }  // namespace
@@ -204,41 +212,45 @@ int main(int argc, char** argv) {
     Samples s;
     s.costs.reserve(kMaxFrames);
     s.listed.reserve(4096);
-    DiscardBuffer discard;
+    kw::bench::DiscardBuffer discard;
     std::ostream out(&discard);
-    int status = kw::RunCommand({"keyway", "--headless", "--content", bench.string(), "--scene",
-                                 "scenes/bench-mechanisms.json", "--settings", (dir / "settings.json").string(),
-                                 "--input", (dir / "input.json").string(), "--seconds", std::to_string(seconds)},
-                                out, [&](const kw::World& world) {
-                                    auto now = std::chrono::steady_clock::now();
-                                    uint64_t allocations = kw::bench::AllocationCount();
-                                    if (s.started && s.costs.size() < kMaxFrames) {
-                                        s.costs.push_back(std::chrono::duration<double, std::micro>(now - s.last).count());
-                                        uint64_t n = allocations - s.lastAllocations;
-                                        s.allocations += n;
-                                        if (n > 0) {
-                                            ++s.allocatingFrames;
-                                            if (s.listed.size() < s.listed.capacity())
-                                                s.listed.emplace_back(world.time().unscaledTime(), n);
-                                        }
-                                    }
-                                    if (s.started && devices > 0) Watch(world, s);
-                                    s.started = world.time().unscaledTime() >= kMeasureFrom;
-                                    s.last = std::chrono::steady_clock::now();
-                                    s.lastAllocations = kw::bench::AllocationCount();
-                                });
+    int status =
+        kw::RunCommand({"keyway", "--headless", "--content", bench.string(), "--scene", "scenes/bench-mechanisms.json",
+                        "--settings", (dir / "settings.json").string(), "--input", (dir / "input.json").string(),
+                        "--seconds", std::to_string(seconds)},
+                       out, [&](const kw::World& world) {
+                           auto now = std::chrono::steady_clock::now();
+                           uint64_t allocations = kw::bench::AllocationCount();
+                           if (s.started && s.costs.size() < kMaxFrames) {
+                               s.costs.push_back(std::chrono::duration<double, std::micro>(now - s.last).count());
+                               uint64_t n = allocations - s.lastAllocations;
+                               s.allocations += n;
+                               if (n > 0) {
+                                   ++s.allocatingFrames;
+                                   if (s.listed.size() < s.listed.capacity())
+                                       s.listed.emplace_back(world.time().unscaledTime(), n);
+                               }
+                           }
+                           if (s.started && devices > 0) Watch(world, s);
+                           s.started = world.time().unscaledTime() >= kMeasureFrom;
+                           s.last = std::chrono::steady_clock::now();
+                           s.lastAllocations = kw::bench::AllocationCount();
+                       });
     fs::remove_all(dir);
     if (status != 0) {
         std::fprintf(stderr, "mechanism_bench: the run failed (status %d)\n", status);
         return 1;
     }
-    std::printf("devices %d: %zu frames measured, %zu of them allocated\n", devices, s.costs.size(), s.allocatingFrames);
-    std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n", Percentile(s.costs, 0.5),
-                Percentile(s.costs, 0.95), s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
+    std::printf("devices %d: %zu frames measured, %zu of them allocated\n", devices, s.costs.size(),
+                s.allocatingFrames);
+    std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n",
+                kw::bench::Percentile(s.costs, 0.5), kw::bench::Percentile(s.costs, 0.95),
+                s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
     if (devices > 0)
-        std::printf("while measured: the lever in reach flipped %d times, the first wind paused %d times, the first "
-                    "container went from x %.2f to %.2f\n",
-                    s.leverFlips, s.windPauses, s.containerFrom, s.containerTo);
+        std::printf(
+            "while measured: the lever in reach flipped %d times, the first wind paused %d times, the first "
+            "container went from x %.2f to %.2f\n",
+            s.leverFlips, s.windPauses, s.containerFrom, s.containerTo);
     if (std::getenv("MECHANISM_BENCH_VERBOSE"))
         for (auto [t, n] : s.listed) std::printf("  t=%.3f allocations=%llu\n", t, (unsigned long long)n);
     return 0;

@@ -11,9 +11,7 @@ void CraneAnimation::Reflect(TypeBuilder<CraneAnimation>& t) {
         .Method("Play", &CraneAnimation::Play);
 }
 
-void CraneAnimation::Play() {
-    direction = direction == Direction::Forward ? Direction::Backward : Direction::Forward;
-}
+void CraneAnimation::Play() { direction = direction == Direction::Forward ? Direction::Backward : Direction::Forward; }
 
 void CraneAnimation::Start() { direction = Direction::Forward; }
 

@@ -59,7 +59,8 @@ void CraneButton::FixedUpdate() {
 
 void CraneButton::ContainerCheck(bool inReach) {
     Object* craneButton = ControlSetup::setup->InteractionCraneButton.Get();
-    if (!craneButton) return ReportMissing(*this, "ControlSetup.setup.InteractionCraneButton", "the post shows no button");
+    if (!craneButton)
+        return ReportMissing(*this, "ControlSetup.setup.InteractionCraneButton", "the post shows no button");
     if (inReach && !mobileButtonOpen) {
         mobileButtonOpen = true;
         craneButton->SetActive(true);
@@ -73,7 +74,8 @@ void CraneButton::ContainerCheck(bool inReach) {
 void CraneButton::WireCraneButton(Object& craneButton) {
     if (!button) button = craneButton.GetComponent<Button>();
     Button* b = button.Get();
-    if (!b) return ReportMissing(*this, "ControlSetup.setup.InteractionCraneButton's Button", "its clicks move nothing");
+    if (!b)
+        return ReportMissing(*this, "ControlSetup.setup.InteractionCraneButton's Button", "its clicks move nothing");
     b->onClick.RemoveAllListeners();  // those added at run time; the scene's wired calls stay
     b->onClick.AddListener([post = Ref<CraneButton>(this)] {
         if (CraneButton* p = post.Get()) p->CraneButtonVoid();

@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CraneTrip,
                          ::testing::Values(TripCase{"OutIn2_6875s", 1.0f / 64, 0, Direction::Backward, 172, -10.75f},
                                            TripCase{"BackIn2_6875s", 1.0f / 64, -10.75f, Direction::Forward, 172, 0},
                                            TripCase{"OutOvershootClamped", 0.02f, 0, Direction::Backward, 136, -10.75f},
-                                           TripCase{"BackOvershootClamped", 0.02f, -10.75f, Direction::Forward, 136, 0}),
+                                           TripCase{"BackOvershootClamped", 0.02f, -10.75f, Direction::Forward, 136,
+                                                    0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CraneAnimation, ClampReplacesTheWholeLocalPosition) {

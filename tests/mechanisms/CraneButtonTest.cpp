@@ -209,9 +209,9 @@ TEST(CraneButton, LeavingAPostHidesTheSharedButtonForEveryPost) {
 
 struct PressCase {
     const char* name;
-    bool doorOpen;     // before the press
-    float distance;    // of the player
-    bool pressed;      // InteractionButtonDown when the post checks
+    bool doorOpen;   // before the press
+    float distance;  // of the player
+    bool pressed;    // InteractionButtonDown when the post checks
     bool soundPlays;
     bool doorOpenAfter;
     bool flagAfter;
@@ -234,13 +234,13 @@ TEST_P(CraneButtonDoorPress, OpensOnceWithItsSoundAndTakesEveryPressInReach) {
     EXPECT_EQ(w.setup->InteractionButtonDown, c.flagAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CraneButtonDoorPress,
-    ::testing::Values(PressCase{"FirstPressOpensWithSound", false, 0.5f, true, true, true, false},
-                      PressCase{"PressWithDoorOpenPlaysNothing", true, 0.5f, true, false, true, false},
-                      PressCase{"NoPressNothing", false, 0.5f, false, false, false, false},
-                      PressCase{"PressOutOfReachIsLeft", false, 1.5f, true, false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CraneButtonDoorPress,
+                         ::testing::Values(PressCase{"FirstPressOpensWithSound", false, 0.5f, true, true, true, false},
+                                           PressCase{"PressWithDoorOpenPlaysNothing", true, 0.5f, true, false, true,
+                                                     false},
+                                           PressCase{"NoPressNothing", false, 0.5f, false, false, false, false},
+                                           PressCase{"PressOutOfReachIsLeft", false, 1.5f, true, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CraneButton, DoorPostPlaysItsSoundForTheFirstPressOnly) {
     PostWorld w;
