@@ -154,6 +154,7 @@ const std::vector<OptionDef>& Options() {
              o.screenshotAt = s;
              return true;
          }},
+        {"--gizmos", nullptr, Switch(&RunOptions::gizmos)},
         {"--seed", "N",
          [](RunOptions& o, const std::string& v, std::string& error) {
              return ParseInteger<uint64_t>(v, 0, o.seed, error);
@@ -227,10 +228,10 @@ bool ParseCommandLine(std::span<const std::string> args, RunOptions& options, st
     // A replay starts as its recording did and plays its frames; nothing may change that.
     if (options.replay)
         for (std::string_view taken : {"--build", "--scene", "--scene-index", "--seed", "--dt", "--input", "--adverts",
-                                       "--screenshot", "--at", "--check"})
+                                       "--screenshot", "--at", "--check", "--gizmos"})
             if (seen.contains(taken)) {
                 error = "--replay: " + std::string(taken) +
-                        (taken == "--screenshot" || taken == "--at" || taken == "--check"
+                        (taken == "--screenshot" || taken == "--at" || taken == "--check" || taken == "--gizmos"
                              ? " does not go with a replay, which runs headless"
                              : " is taken from the recording; it cannot be given");
                 return false;
@@ -266,6 +267,7 @@ Plays the game. Headless runs play a scene with scripted input and trace what ha
   --trace-every N         trace every Nth frame (default: 1)
   --screenshot FILE       write a PNG of the frame at --at SECONDS (windowed runs)
   --at SECONDS            when to take the screenshot
+  --gizmos                draw each device's reach sphere over the scene (windowed runs)
   --seed N                seed of every random draw (default: 1)
   --content FOLDER        the content folder (default: the content folder beside the program)
   --adverts MODE          scripted adverts: ready (every advert ready, rewarded ones completed),

@@ -32,6 +32,7 @@ struct RunOptions {
     int traceEvery = 1;
     std::optional<std::filesystem::path> screenshot;
     std::optional<double> screenshotAt;
+    bool gizmos = false;  // windowed runs draw every device's reach sphere
     uint64_t seed = 1;
     std::optional<std::string> adverts;            // a scripted advert provider: ready, none or skip
     std::optional<std::filesystem::path> content;  // default: the content folder beside the program

@@ -21,10 +21,12 @@
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
 #include "engine/input/SdlInputSource.h"
+#include "engine/render/DebugLines.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/Window.h"
 #include "engine/scene/SceneManager.h"
+#include "game/mechanisms/ReachGizmos.h"
 #include "platform/Adverts.h"
 #include "platform/SettingsStore.h"
 #include "platform/UrlOpener.h"
@@ -42,8 +44,10 @@ void LogAll(const ContentErrors& errors) {
 
 // Every scene and template of the build, the files they name, and the mixer every run loads.
 int Check(Content& content, const RunOptions& o) {
-    ContentErrors errors = CheckBuild(content, o.build);
+    ContentErrors warnings;
+    ContentErrors errors = CheckBuild(content, o.build, &warnings);
     LoadMainMixer(content, errors);
+    for (const ContentError& w : warnings) LogWarning(w.ToString());
     if (!errors.empty()) {
         LogAll(errors);
         LogError("check: build '" + o.build + "': " + std::to_string(errors.size()) +
@@ -54,7 +58,8 @@ int Check(Content& content, const RunOptions& o) {
     SceneManager scenes(scratch, content);
     scenes.UseBuild(o.build, errors);
     LogInfo("check: build '" + o.build + "': " + std::to_string(scenes.sceneCount()) + " scenes and " +
-            std::to_string(content.LoadedTemplates().size()) + " templates, no errors");
+            std::to_string(content.LoadedTemplates().size()) + " templates, no errors" +
+            (warnings.empty() ? "" : ", " + std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings")));
     return 0;
 }
 
@@ -367,6 +372,7 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
     std::optional<ScopedUrlLauncher> headlessUrls;
     if (!window) headlessUrls.emplace(LogInsteadOfOpening);
     std::optional<WindowedFrame> windowed;
+    std::optional<DebugLines> gizmos;
     if (window) {
         windowed.emplace(*window, world, o);
         loop.inputHooks.push_back([&] {  // after the modules' hooks: SDL's queue has been drained
@@ -376,6 +382,10 @@ int RunGame(const RunOptions& o, Content& content, std::ostream& standardOut, Wi
             }
             window->ApplyRequests();
         });
+        if (o.gizmos) {
+            gizmos.emplace(world);
+            loop.renderHooks.push_back([&] { DrawReachSpheres(world, *gizmos); });
+        }
         loop.renderHooks.push_back([&] { windowed->Render(loop); });
     }
     Adverts adverts(world, o.adverts ? MakeScriptedAdverts(*o.adverts) : nullptr);
@@ -420,12 +430,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, const FrameCall
         LogError(kUsageHint);
         return 1;
     }
-    if (options.screenshot && (options.headless || options.check)) {
-        LogError(std::string("keyway: --screenshot: screenshots are taken of windowed runs, not with ") +
-                 (options.headless ? "--headless" : "--check"));
-        LogError(kUsageHint);
-        return 1;
-    }
+    // Options of windowed runs only.
+    const std::pair<bool, const char*> windowedOnly[] = {
+        {options.screenshot.has_value(), "--screenshot: screenshots are taken of windowed runs"},
+        {options.gizmos, "--gizmos: the reach overlay is drawn in windowed runs"}};
+    for (const auto& [given, what] : windowedOnly)
+        if (given && (options.headless || options.check)) {
+            LogError(std::string("keyway: ") + what + ", not with " + (options.headless ? "--headless" : "--check"));
+            LogError(kUsageHint);
+            return 1;
+        }
     fs::path root = options.content ? *options.content : DefaultContentRoot(args.empty() ? "" : args[0]);
     std::error_code ec;
     if (!fs::is_directory(root, ec)) {

@@ -84,6 +84,9 @@ public:
     // A field read and written through a getter and a setter.
     template <class F>
     TypeBuilder& Property(std::string name, F (T::*get)() const, void (T::*set)(F));
+    // What `keyway --check` warns about in a component as its file built it (TypeInfo::warnings):
+    // the function adds one sentence per warning.
+    TypeBuilder& Warnings(void (T::*fn)(std::vector<std::string>& warnings) const);
     template <class R>
     TypeBuilder& Method(std::string name, R (T::*fn)());
     template <class R, class A>
@@ -115,6 +118,7 @@ const TypeInfo& Registry::Of() {
         info->base = &base;
         info->fields = base.fields;
         info->methods = base.methods;
+        info->warnings = base.warnings;
     }
     if constexpr (std::is_base_of_v<Behaviour, T>) {
         info->isBehaviour = true;

@@ -340,6 +340,12 @@ TypeBuilder<T>& TypeBuilder<T>::RequiredField(std::string name, Ref<F> T::*membe
 }
 
 template <class T>
+TypeBuilder<T>& TypeBuilder<T>::Warnings(void (T::*fn)(std::vector<std::string>& warnings) const) {
+    info_.warnings = [fn](const Component& c, std::vector<std::string>& out) { (static_cast<const T&>(c).*fn)(out); };
+    return *this;
+}
+
+template <class T>
 TypeBuilder<T>& TypeBuilder<T>::FileField(std::string name, std::string T::*member, std::string kind) {
     Field(name, member);
     for (FieldInfo& f : info_.fields)

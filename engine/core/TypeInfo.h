@@ -67,6 +67,10 @@ struct TypeInfo {
     bool isBehaviour = false;
     std::vector<FieldInfo> fields;    // base fields first
     std::vector<MethodInfo> methods;  // base operations first
+    // Adds what `keyway --check` should warn about in a component as built from its file (a
+    // setting that loads but cannot work); empty when the type has nothing to say. Taken by derived
+    // types.
+    std::function<void(const Component&, std::vector<std::string>&)> warnings;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "engine/render/CanvasRenderer.h"
+#include "engine/render/DebugLines.h"
 #include "engine/render/GlResources.h"
 #include "engine/render/Lighting.h"
 #include "engine/render/MeshCache.h"
@@ -201,7 +203,7 @@ struct Renderer::Impl {
     int frame = 0;
     Stats stats;
 
-    gl::Program meshProgram, shadowProgram, skyProgram, particleProgram;
+    gl::Program meshProgram, shadowProgram, skyProgram, particleProgram, lineProgram;
     struct {
         GLint viewProjection, toLight, lightColor, ambient, camera, shadowMatrix, shadowMap, shadowStrength,
             shadowTexel, shadowNormalOffset, fog, fogColor;
@@ -213,11 +215,12 @@ struct Renderer::Impl {
     struct {
         GLint viewProjection, right, up, camera, fog, fogColor;
     } particleU{};
+    GLint lineViewProjection = -1;
 
     MeshCache meshes;
     CanvasRenderer canvas;
-    gl::Buffer instanceBuffer, shadowInstanceBuffer, particleBuffer;
-    gl::VertexArray emptyVao, particleVao;
+    gl::Buffer instanceBuffer, shadowInstanceBuffer, particleBuffer, lineBuffer;
+    gl::VertexArray emptyVao, particleVao, lineVao;
     gl::Texture shadowMap;
     gl::Framebuffer shadowFramebuffer;
     std::vector<RenderTarget> targets;
@@ -243,7 +246,8 @@ struct Renderer::Impl {
         if (!meshProgram.Build("mesh", shaders::kMeshVertex, shaders::kMeshFragment, error) ||
             !shadowProgram.Build("shadow", shaders::kShadowVertex, shaders::kShadowFragment, error) ||
             !skyProgram.Build("sky", shaders::kSkyVertex, shaders::kSkyFragment, error) ||
-            !particleProgram.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error)) {
+            !particleProgram.Build("particle", shaders::kParticleVertex, shaders::kParticleFragment, error) ||
+            !lineProgram.Build("line", shaders::kLineVertex, shaders::kLineFragment, error)) {
             LogError("renderer: " + error + "; only clear colours are drawn");
             return false;
         }
@@ -267,11 +271,14 @@ struct Renderer::Impl {
         particleU = {p.Uniform("uViewProjection"), p.Uniform("uRight"), p.Uniform("uUp"),
                      p.Uniform("uCamera"),         p.Uniform("uFog"),   p.Uniform("uFogColor")};
 
+        lineViewProjection = lineProgram.Uniform("uViewProjection");
         instanceBuffer.Create();
         shadowInstanceBuffer.Create();
         particleBuffer.Create();
+        lineBuffer.Create();
         emptyVao.Create();
         particleVao.Create();
+        lineVao.Create();
 
         gl::Texture::Format depth;
         depth.internalFormat = GL_DEPTH_COMPONENT24;
@@ -539,6 +546,26 @@ struct Renderer::Impl {
         glDepthMask(GL_TRUE);
     }
 
+    // The world's debug lines, over the scene.
+    void DrawLines(const View& v) {
+        const DebugLines* lines = DebugLines::Of(world);
+        if (!lines || lines->vertices().empty()) return;
+        const auto& vertices = lines->vertices();
+        using Vertex = DebugLines::Vertex;
+        lineBuffer.Upload(GL_ARRAY_BUFFER, vertices.size() * sizeof(Vertex), vertices.data());
+        glDisable(GL_DEPTH_TEST);
+        lineProgram.Use();
+        glUniformMatrix4fv(lineViewProjection, 1, GL_FALSE, glm::value_ptr(v.viewProjection));
+        lineVao.Bind();
+        glBindBuffer(GL_ARRAY_BUFFER, lineBuffer.id());
+        gl::VertexArray::Attribute(shaders::kLinePosition, 3, sizeof(Vertex), offsetof(Vertex, position));
+        gl::VertexArray::Attribute(shaders::kLineColor, 4, sizeof(Vertex), offsetof(Vertex, color));
+        glDrawArrays(GL_LINES, 0, GLsizei(vertices.size()));
+        ++stats.drawCalls;
+        glBindVertexArray(0);
+        glEnable(GL_DEPTH_TEST);
+    }
+
     // Puts particleData[first...] into the order of particleOrder (indices into particleData),
     // through the tail of the same buffer, so no second buffer is needed.
     void SortRange(size_t first) {
@@ -627,7 +654,9 @@ struct Renderer::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         if (main && main->targetTexture.empty()) {
-            DrawView(MakeView(*main, screen), shadow, light, settings);
+            const View view = MakeView(*main, screen);
+            DrawView(view, shadow, light, settings);
+            DrawLines(view);
         } else {
             glViewport(0, 0, screen.x, screen.y);
             glDepthMask(GL_TRUE);
@@ -638,7 +667,8 @@ struct Renderer::Impl {
         glViewport(0, 0, screen.x, screen.y);
         canvas.Draw(screen);
         stats.bufferAllocations = meshes.allocations() + instanceBuffer.allocations() +
-                                  shadowInstanceBuffer.allocations() + particleBuffer.allocations();
+                                  shadowInstanceBuffer.allocations() + particleBuffer.allocations() +
+                                  lineBuffer.allocations();
     }
 };
 

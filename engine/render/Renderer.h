@@ -6,8 +6,8 @@
 //      around the main camera's view up to RenderSettings.shadowDistance;
 //   2. every enabled camera with a targetTexture, lowest depth first, into its render texture;
 //   3. the main camera (the first enabled Camera on an active object tagged "MainCamera") on the
-//      screen: the sky gradient or its clear colour, the opaque meshes, then the particles; with
-//      no main camera the screen is kNoCameraColor;
+//      screen: the sky gradient or its clear colour, the opaque meshes, the particles, then the
+//      world's debug lines (DebugLines); with no main camera the screen is kNoCameraColor;
 //   4. the canvases over everything.
 // Each view draws the MeshRenderers of the layers in its camera's cullingMask that touch its view:
 // meshes are lit by the light (Lambert) and the ambient colour, shadowed, and fogged, and drawn

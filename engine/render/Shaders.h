@@ -10,6 +10,8 @@ constexpr unsigned kPosition = 0, kNormal = 1, kColor = 2;
 constexpr unsigned kModel = 3, kNormalMatrix = 7, kInstanceColor = 10, kFlags = 11;
 // Particle instances: position and size, colour.
 constexpr unsigned kParticleCenter = 0, kParticleColor = 1;
+// Debug line vertices: position, colour.
+constexpr unsigned kLinePosition = 0, kLineColor = 1;
 
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
@@ -19,5 +21,7 @@ extern const char* const kSkyVertex;
 extern const char* const kSkyFragment;
 extern const char* const kParticleVertex;
 extern const char* const kParticleFragment;
+extern const char* const kLineVertex;
+extern const char* const kLineFragment;
 
 }  // namespace kw::shaders

@@ -126,12 +126,19 @@ void Builder::ReadFields() {
     pending_.clear();
 }
 
-void Builder::Check() {
-    for (const Placed& p : placed_)
-        for (const FieldInfo& f : p.component->type().fields)
+void Builder::Check(ContentErrors* warnings) {
+    std::vector<std::string> said;
+    for (const Placed& p : placed_) {
+        const TypeInfo& type = p.component->type();
+        for (const FieldInfo& f : type.fields)
             if (f.required && !f.follow(*p.component, 0))
                 errors_.push_back(
                     {*p.file, p.object->path, p.desc->key + "." + f.name, "required " + f.typeName + " is not set"});
+        if (!warnings || !type.warnings) continue;
+        said.clear();
+        type.warnings(*p.component, said);
+        for (std::string& w : said) warnings->push_back({*p.file, p.object->path, p.desc->key, std::move(w)});
+    }
     for (const Pending& p : namedFiles_) {
         if (!p.value->value.is_string()) continue;  // reported by ReadFields
         const std::string path = p.value->value.get<std::string>();

@@ -28,8 +28,9 @@ public:
     void ReadFields();
     // Reports each required reference that the placed components still leave unset and each
     // content file named by a field that does not decode (a picture, a font: files otherwise read
-    // only when first used). Call after ReadFields.
-    void Check();
+    // only when first used). With warnings, also adds what each component's type warns about
+    // (TypeInfo::warnings). Call after ReadFields.
+    void Check(ContentErrors* warnings = nullptr);
 
 private:
     struct Scope {

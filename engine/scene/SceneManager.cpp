@@ -10,7 +10,7 @@
 namespace kw {
 
 int PlaceScene(World& world, Content& content, const std::string& contentPath, int buildIndex, ContentErrors& errors,
-               bool check) {
+               bool check, ContentErrors* warnings) {
     size_t before = errors.size();
     auto json = content.ReadJson(contentPath, errors);
     if (!json) return -1;
@@ -23,7 +23,7 @@ int PlaceScene(World& world, Content& content, const std::string& contentPath, i
         Builder builder(world, content, handle, errors);
         for (const ObjectDesc& o : doc->objects) roots.push_back(&builder.Place(*doc, o, nullptr));
         builder.ReadFields();
-        if (check) builder.Check();
+        if (check) builder.Check(warnings);
     }
     if (errors.size() != before) {
         // Last first, so that each leaves the end of the scene's roots.
@@ -125,13 +125,24 @@ int SceneManager::activeBuildIndex() const {
     return s ? s->buildIndex : -1;
 }
 
-ContentErrors CheckBuild(Content& content, const std::string& buildName) {
+namespace {
+// Each entry once: a template's findings are met in the template and again in each copy of it.
+ContentErrors Unique(ContentErrors& found) {
+    ContentErrors unique;
+    for (ContentError& e : found)
+        if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(std::move(e));
+    return unique;
+}
+}  // namespace
+
+ContentErrors CheckBuild(Content& content, const std::string& buildName, ContentErrors* warnings) {
+    ContentErrors warned;
     ContentErrors errors = content.projectErrors();
     World scratch;
     SceneManager scenes(scratch, content);
     if (!scenes.UseBuild(buildName, errors)) return errors;
     for (int i = 0; i < scenes.sceneCount(); ++i) {
-        int handle = PlaceScene(scratch, content, scenes.scenePaths()[i], i, errors, true);
+        int handle = PlaceScene(scratch, content, scenes.scenePaths()[i], i, errors, true, &warned);
         if (handle >= 0) scratch.UnloadScene(handle);
     }
     // Build one copy of every template met so far; copies may reach further templates.
@@ -146,15 +157,12 @@ ContentErrors CheckBuild(Content& content, const std::string& buildName) {
             Builder builder(scratch, content, scratch.activeScene(), errors);
             Object& root = builder.Place(t->document(), t->root(), nullptr);
             builder.ReadFields();
-            builder.Check();
+            builder.Check(&warned);
             scratch.Discard(root);
         }
     }
-    // A template's errors are met in the template and again in each copy of it: each is listed once.
-    ContentErrors unique;
-    for (ContentError& e : errors)
-        if (std::find(unique.begin(), unique.end(), e) == unique.end()) unique.push_back(std::move(e));
-    return unique;
+    if (warnings) *warnings = Unique(warned);
+    return Unique(errors);
 }
 
 }  // namespace kw

@@ -64,12 +64,14 @@ private:
 
 // Places the objects of a parsed scene file into a new scene of the world without waking them.
 // Returns the scene handle, or -1 with errors (nothing is left behind then). With check, a
-// required reference left unset and a named file that does not decode are errors too (Builder::Check).
+// required reference left unset and a named file that does not decode are errors too, and what the
+// components warn about goes to warnings when given (Builder::Check).
 int PlaceScene(World& world, Content& content, const std::string& contentPath, int buildIndex, ContentErrors& errors,
-               bool check = false);
+               bool check = false, ContentErrors* warnings = nullptr);
 
 // Loads every scene of a build and every template they use, in a scratch world; every error found,
-// among them each required reference left unset and each named file that does not decode.
-ContentErrors CheckBuild(Content& content, const std::string& buildName);
+// among them each required reference left unset and each named file that does not decode. What the
+// components warn about (TypeInfo::warnings) goes to warnings when given, each listed once.
+ContentErrors CheckBuild(Content& content, const std::string& buildName, ContentErrors* warnings = nullptr);
 
 }  // namespace kw

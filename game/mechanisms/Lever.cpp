@@ -1,5 +1,7 @@
 #include "game/mechanisms/Lever.h"
 
+#include <cstdio>
+
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/TypeBuilder.h"
@@ -27,13 +29,26 @@ void Lever::Reflect(TypeBuilder<Lever>& t) {
         .Field("player", &Lever::player)
         .Field("lookAtTransform", &Lever::lookAtTransform)
         .Field("audioSource", &Lever::audioSource)
-        .Field("particle", &Lever::particle);
+        .Field("particle", &Lever::particle)
+        .Warnings(&Lever::CheckWarnings);
 }
 
 bool Lever::StopsUnreachable(Direction direction, float closePos, float GroundPivot) {
     // The open stop is 0, approached from above on x and z and from below on y.
     if (direction == Direction::Y) return !(GroundPivot > 0 && closePos < 0);
     return !(GroundPivot < 0 && closePos > 0);
+}
+
+void Lever::CheckWarnings(std::vector<std::string>& warnings) const {
+    if (!StopsUnreachable(direction, closePos, GroundPivot)) return;
+    const bool rising = direction == Direction::Y;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "closePos %g and GroundPivot %g never meet the stops: the ground leaves and never stops "
+                  "(direction %s needs GroundPivot %s and closePos %s)",
+                  closePos, GroundPivot, rising ? "Y" : "X or Z", rising ? "positive" : "negative",
+                  rising ? "negative" : "positive");
+    warnings.push_back(text);
 }
 
 void Lever::Start() {

@@ -44,6 +44,8 @@ public:
 
     // The stops can never be met: the ground leaves in the wrong direction and never stops.
     static bool StopsUnreachable(Direction direction, float closePos, float GroundPivot);
+    // For keyway --check: stops that can never be met.
+    void CheckWarnings(std::vector<std::string>& warnings) const;
 
     static void Reflect(TypeBuilder<Lever>& t);
 

@@ -1,5 +1,7 @@
 #include "game/mechanisms/Scoffolding.h"
 
+#include <cstdio>
+
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/TypeBuilder.h"
@@ -26,7 +28,21 @@ void Scoffolding::Reflect(TypeBuilder<Scoffolding>& t) {
         .Field("audioSource", &Scoffolding::audioSource)
         .Field("groundL", &Scoffolding::groundL)
         .Field("groundR", &Scoffolding::groundR)
-        .Field("lever1anim", &Scoffolding::lever1anim);
+        .Field("lever1anim", &Scoffolding::lever1anim)
+        .Warnings(&Scoffolding::CheckWarnings);
+}
+
+void Scoffolding::CheckWarnings(std::vector<std::string>& warnings) const {
+    if (direction != Direction::Forward || !t_Ground) return;
+    // Travel toward the left stop is +forward, measured on the local x: it must lower x.
+    const vec3 forward = t_Ground->localRotation() * kForward;
+    if (forward.x < -1e-4f) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "direction Forward with t_Ground's forward axis at x %g in its parent's axes never reaches "
+                  "leftPos or rightPos: the scaffold leaves and never stops (the axis must point along -x)",
+                  forward.x);
+    warnings.push_back(text);
 }
 
 void Scoffolding::Start() {

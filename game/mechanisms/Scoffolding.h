@@ -46,6 +46,10 @@ public:
     void OnDisable() override { ListReach(world(), false); }
     bool ReachSphere(vec3& centre, float& radius) const override;
 
+    // For keyway --check: a Forward scaffold whose forward axis, in its parent's axes, does not
+    // point along -x never reaches its stops.
+    void CheckWarnings(std::vector<std::string>& warnings) const;
+
     static void Reflect(TypeBuilder<Scoffolding>& t);
 
 private:

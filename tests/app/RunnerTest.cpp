@@ -139,6 +139,8 @@ TEST_F(RunnerRun, HelpWindowsAndScreenshots) {
     const Case cases[] = {
         {{"--headless", "--screenshot", "a.png", "--at", "1"}, "--screenshot: screenshots are taken of windowed runs"},
         {{"--headless", "--at", "1"}, "--at: needs --screenshot FILE"},
+        {{"--headless", "--gizmos"}, "--gizmos: the reach overlay is drawn in windowed runs, not with --headless"},
+        {{"--check", "--gizmos"}, "--gizmos: the reach overlay is drawn in windowed runs, not with --check"},
     };
     for (const Case& c : cases) {
         RunResult shot = box.Run(c.args);

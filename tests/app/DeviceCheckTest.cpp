@@ -1,0 +1,42 @@
+// keyway --check warns, without failing, about devices whose stops can never be met.
+#include "game/GameTypes.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace kw::apptest {
+namespace {
+
+// A lever object with its handle and ground as children.
+std::string LeverObject(const std::string& id, const std::string& settings) {
+    return R"({"id": ")" + id + R"(", "components": [{"type": "Lever", "t_Lever": "#)" + id + R"(/Handle", "t_Ground": "#)" +
+           id + R"(/Ground", )" + settings + R"(}], "children": [{"name": "Handle"}, {"name": "Ground"}]})";
+}
+
+std::string ScaffoldObject(const std::string& id, const std::string& groundRotation) {
+    return R"({"id": ")" + id + R"(", "components": [{"type": "Scoffolding", "t_Lever1": "#)" + id +
+           R"(/Handle", "t_Ground": "#)" + id + R"(/Deck", "direction": "Forward"}], "children": [{"name": "Handle"}, )" +
+           R"({"name": "Deck", "rotation": )" + groundRotation + "}]}";
+}
+
+TEST(DeviceCheck, StopsThatCanNeverBeMetAreWarnedAboutNamingTheObject) {
+    RegisterGameTypes();
+    Sandbox box;
+    box.Scene("scenes/a.json", LeverObject("Bridge", R"("direction": "X", "closePos": 2.5, "GroundPivot": -1)") + ", " +
+                                   LeverObject("Runaway", R"("direction": "X", "closePos": 2.5, "GroundPivot": 1)") +
+                                   ", " +
+                                   LeverObject("Sinker", R"("direction": "Y", "closePos": 2, "GroundPivot": 1)") +
+                                   ", " + LeverObject("Riser", R"("direction": "Y", "closePos": -2, "GroundPivot": 1)"));
+    box.Scene("scenes/b.json", ScaffoldObject("Ferry", "[0, -90, 0]") + ", " + ScaffoldObject("Drifter", "[0, 90, 0]"));
+    RunResult r = box.Run({"--check"});
+    EXPECT_EQ(r.status, 0) << r.log;
+    for (const char* place : {"scenes/a.json: object /Runaway: key 'components[0]'",
+                              "scenes/a.json: object /Sinker: key 'components[0]'",
+                              "scenes/b.json: object /Drifter: key 'components[0]'"})
+        EXPECT_TRUE(Contains(r.log, place)) << place << "\n" << r.log;
+    EXPECT_TRUE(Contains(r.log, "closePos 2.5 and GroundPivot 1 never meet the stops")) << r.log;
+    EXPECT_TRUE(Contains(r.log, "never reaches leftPos or rightPos")) << r.log;
+    for (const char* fine : {"/Bridge", "/Riser", "/Ferry"}) EXPECT_FALSE(Contains(r.log, fine)) << r.log;
+    EXPECT_TRUE(Contains(r.log, "no errors, 3 warnings")) << r.log;
+}
+
+}  // namespace
+}  // namespace kw::apptest
