@@ -19,6 +19,7 @@
 
 #include "app/Runner.h"
 #include "bench/AllocationCounter.h"
+#include "bench/RunMeasure.h"
 #include "engine/core/World.h"
 #include "game/GameTypes.h"
 #include "game/character/oyunKontrol.h"
@@ -40,19 +41,6 @@ struct Samples {
     bool started = false;
     bool goal = false;
 };
-
-// Takes the run's trace lines and keeps none, so writing them costs no memory.
-class DiscardBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-double Percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 }  // namespace
 
@@ -87,7 +75,7 @@ int main(int argc, char** argv) {
     Samples s;
     s.costs.reserve(kMaxFrames);
     s.allocatingFrames.reserve(4096);
-    DiscardBuffer discard;
+    kw::bench::DiscardBuffer discard;
     std::ostream out(&discard);
     int status = kw::RunCommand(
         {"keyway", "--headless", "--content", content.string(), "--scene-index", level >= 18 ? "3" : "2", "--settings",
@@ -114,8 +102,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("level %d: %zu frames measured, end %s\n", level, s.costs.size(), s.goal ? "reached" : "NOT reached");
-    std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n", Percentile(s.costs, 0.5),
-                Percentile(s.costs, 0.95), s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
+    std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n",
+                kw::bench::Percentile(s.costs, 0.5), kw::bench::Percentile(s.costs, 0.95),
+                s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
     if (std::getenv("LEVEL_BENCH_VERBOSE"))
         for (auto [t, n] : s.allocatingFrames) std::printf("  t=%.3f allocations=%llu\n", t, (unsigned long long)n);
     return s.goal ? 0 : 2;

@@ -55,7 +55,9 @@ void PhysicsWorld::Impl::EnableCollider(Collider& c) {
     cb.componentCount = ~size_t(0);
     UpdateHooks(cb);
     cb.stamp = t.changeStamp();
-    BuildShape(cb, KeyOf(cb, t.lossyScale()));
+    // Switched back on unchanged (a collider toggled in play), it keeps the shape it had.
+    ShapeKey key = KeyOf(cb, t.lossyScale());
+    if (!cb.shape || !(key == cb.key)) BuildShape(cb, key);
     cb.enabled = true;
     Reattach(cb);
 }

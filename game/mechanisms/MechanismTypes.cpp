@@ -1,9 +1,13 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Reflect.h"
+#include "game/mechanisms/CraneAnimation.h"
+#include "game/mechanisms/CraneButton.h"
 #include "game/mechanisms/Lever.h"
 #include "game/mechanisms/OneLeverTwoGround.h"
 #include "game/mechanisms/Scoffolding.h"
+#include "game/mechanisms/Tornado.h"
+#include "game/mechanisms/Tornado2.h"
 
 namespace kw {
 
@@ -13,6 +17,10 @@ void RegisterMechanismTypes() {
     r.Of<Lever>();
     r.Of<OneLeverTwoGround>();
     r.Of<Scoffolding>();
+    r.Of<CraneAnimation>();
+    r.Of<CraneButton>();
+    r.Of<Tornado>();
+    r.Of<Tornado2>();
 }
 
 }  // namespace kw

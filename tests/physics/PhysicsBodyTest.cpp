@@ -343,6 +343,32 @@ TEST(PhysicsBody, JointHostsHearStepsAndBodiesLeaving) {
     EXPECT_EQ(host.calls, std::vector<std::string>{"removed"});
 }
 
+// A collider switched off and on again (a wind between its sweeps) keeps its shape when nothing
+// about it changed, and takes a new one when its size changed while it was off.
+TEST(PhysicsBody, ColliderSwitchedBackOnKeepsItsShapeUnlessItChanged) {
+    PhysicsScene s;
+    BoxCollider& c = *s.Box("Wind", vec3(0), vec3(1)).GetComponent<BoxCollider>();
+    s.Steps(1);
+    auto& objects = BulletWorld(s.physics).getCollisionObjectArray();
+    ASSERT_EQ(objects.size(), 1);
+    const btCollisionShape* shape = objects[0]->getCollisionShape();
+    c.SetEnabled(false);
+    s.Steps(1);
+    EXPECT_FALSE(s.physics.Raycast(vec3(0, 5, 0), vec3(0, -1, 0)));
+    c.SetEnabled(true);
+    s.Steps(1);
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects[0]->getCollisionShape(), shape);
+    EXPECT_TRUE(s.physics.Raycast(vec3(0.4f, 5, 0), vec3(0, -1, 0)));
+    EXPECT_FALSE(s.physics.Raycast(vec3(1.4f, 5, 0), vec3(0, -1, 0)));
+    c.SetEnabled(false);
+    c.size = vec3(3);
+    c.SetEnabled(true);
+    s.Steps(1);
+    EXPECT_TRUE(s.physics.Raycast(vec3(1.4f, 5, 0), vec3(0, -1, 0)));
+    EXPECT_TRUE(s.log.errors().empty());
+}
+
 TEST(PhysicsBody, BulletBodyMayBeAskedForBeforeItsComponentIsEnabled) {
     PhysicsScene s;
     Object& o = s.world.CreateUnbuilt("Late", nullptr, s.world.activeScene());
