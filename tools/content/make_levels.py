@@ -244,11 +244,13 @@ class Course:
 
     # ---- devices the player works, and the wind
 
-    def device(self, kind, template, at, mode, reach, user_distance, moves, closed, opened, overrides=None):
+    def device(self, kind, template, at, mode, reach, user_distance, moves, closed, opened, size=None,
+               overrides=None):
         """A device from templates/mechanisms/ placed at `at`; the plan records how it is worked
         (mode: "touch" with the interaction button, "crane" with the crane button, "keys" with E),
         the point whose reach counts, and the part that moves with its world position at rest
-        (closed) and where the device sends it (open)."""
+        (closed), where the device sends it (open) and, for a deck that is walked on, its size
+        along x and z."""
         name = self.name(kind.capitalize())
         placed = node(name, at, template=template)
         if overrides:
@@ -256,7 +258,7 @@ class Course:
         self.groups["Hazards"].append(placed)
         self.plan["devices"].append({"kind": kind, "object": f"Hazards/{name}", "moves": f"Hazards/{name}/{moves}",
                                      "mode": mode, "reach": list(reach), "userDistance": user_distance,
-                                     "closed": list(closed), "open": list(opened)})
+                                     "closed": list(closed), "open": list(opened), "size": size})
         return len(self.plan["devices"]) - 1
 
     def lever_bridge(self, x, z, top=0.0):
@@ -264,7 +266,7 @@ class Course:
         t = mechanisms.LEVER_BRIDGE
         cx, cz = x + t["track"][0], z + t["track"][2]
         return self.device("lever", "templates/mechanisms/lever_bridge.json", (x, top, z), "touch", (x, top, z), 1.5,
-                           "Track/Bridge", (cx + t["closePos"], top, cz), (cx, top, cz))
+                           "Track/Bridge", (cx + t["closePos"], top, cz), (cx, top, cz), list(t["size"]))
 
     def scaffold(self, z, top=0.0, keys=False):
         """A scaffold whose deck rests centred at (0, z) and ferries 5.2 m along +Z."""
@@ -272,14 +274,14 @@ class Course:
         handle = (t["handle"][0], top + 0.3, z + t["handle"][2])
         overrides = [{"type": "Scoffolding", "isMobile": False}] if keys else None
         return self.device("scaffold", "templates/mechanisms/scaffold.json", (0, top, z), "keys" if keys else "touch",
-                           handle, 1.5, "Track/Deck", (0, top, z), (0, top, z - t["leftPos"]), overrides)
+                           handle, 2.0, "Track/Deck", (0, top, z), (0, top, z - t["leftPos"]), list(t["deck"]), overrides)
 
     def crane(self, z, top=0.0):
         """A crane whose container rests centred at (0, z) and rides 10.75 m along +Z."""
         t = mechanisms.CRANE
         return self.device("crane", "templates/mechanisms/crane.json", (0, top, z), "crane",
                            (t["post"][0], top, z + t["post"][2]), 3.0, "Rail/Hanger/Container", (0, top, z),
-                           (0, top, z + t["trip"]))
+                           (0, top, z + t["trip"]), list(t["deck"]))
 
     def door_post(self, z, top=0.0):
         """A cross wall at z with a door that its post, on the left before it, opens."""

@@ -190,7 +190,7 @@ def scaffold_template():
     return node("Scaffold", id="root", components=[{
         "type": "Scoffolding", "t_Lever1": "#handle", "t_Ground": "#deck", "Speed": 2, "leftPos": SCAFFOLD["leftPos"],
         "rightPos": 0, "moveDir": "Left", "direction": "Right", "lever1Sprite": "#prompt", "lever1Anim": "#handle",
-        "UserDistance": 1.5, "isMobile": True}],
+        "UserDistance": 2.0, "isMobile": True}],
         children=beams + [node("Track", rot=(0, 90, 0), children=[deck])])
 
 
