@@ -12,6 +12,7 @@ void RegisterGameTypes() {
     RegisterFlowTypes();
     RegisterCharacterTypes();
     RegisterControlTypes();
+    RegisterMechanismTypes();
     RegisterHazardTypes();
     RegisterPresentationTypes();
     Registry::Get().Of<Metronome>();

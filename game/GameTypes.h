@@ -9,6 +9,7 @@ void RegisterGameTypes();
 void RegisterFlowTypes();
 void RegisterCharacterTypes();
 void RegisterControlTypes();
+void RegisterMechanismTypes();
 void RegisterHazardTypes();
 void RegisterPresentationTypes();
 

@@ -1,0 +1,18 @@
+#include "game/GameTypes.h"
+
+#include "engine/core/Reflect.h"
+#include "game/mechanisms/Lever.h"
+#include "game/mechanisms/OneLeverTwoGround.h"
+#include "game/mechanisms/Scoffolding.h"
+
+namespace kw {
+
+// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes).
+void RegisterMechanismTypes() {
+    Registry& r = Registry::Get();
+    r.Of<Lever>();
+    r.Of<OneLeverTwoGround>();
+    r.Of<Scoffolding>();
+}
+
+}  // namespace kw

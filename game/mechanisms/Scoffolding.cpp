@@ -1,0 +1,113 @@
+#include "game/mechanisms/Scoffolding.h"
+
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/TypeBuilder.h"
+#include "engine/core/World.h"
+#include "game/common/GameManager.h"
+
+namespace kw {
+
+void Scoffolding::Reflect(TypeBuilder<Scoffolding>& t) {
+    t.RequiredField("t_Lever1", &Scoffolding::t_Lever1)
+        .RequiredField("t_Ground", &Scoffolding::t_Ground)
+        .Field("Speed", &Scoffolding::Speed)
+        .Field("leftPos", &Scoffolding::leftPos)
+        .Field("rightPos", &Scoffolding::rightPos)
+        .Field("moveDir", &Scoffolding::moveDir)
+        .Field("direction", &Scoffolding::direction)
+        .Field("lever1Sprite", &Scoffolding::lever1Sprite)
+        .Field("lever1Anim", &Scoffolding::lever1Anim)
+        .Field("karakter", &Scoffolding::karakter)
+        .Field("lookAtTransform", &Scoffolding::lookAtTransform)
+        .Field("UserDistance", &Scoffolding::UserDistance)
+        .Field("isMobile", &Scoffolding::isMobile)
+        .Field("mobileButtonOpen", &Scoffolding::mobileButtonOpen)
+        .Field("audioSource", &Scoffolding::audioSource)
+        .Field("groundL", &Scoffolding::groundL)
+        .Field("groundR", &Scoffolding::groundR)
+        .Field("lever1anim", &Scoffolding::lever1anim);
+}
+
+void Scoffolding::Start() {
+    ready_ = RequireReferences(*this, {{"t_Lever1", bool(t_Lever1)},
+                                       {"t_Ground", bool(t_Ground)},
+                                       {"GameManager.manager", bool(GameManager::manager)}});
+    if (!ready_) return;
+    karakter = PlayerCharacter();
+    lookAtTransform = CameraRig();
+    ShowRed(lever1Anim.Get());
+    audioSource = AddSlideSound(t_Ground->object(), 0.5f);
+}
+
+bool Scoffolding::ReachSphere(vec3& centre, float& radius) const {
+    if (!t_Lever1) return false;
+    centre = t_Lever1->position();
+    radius = UserDistance;
+    return true;
+}
+
+void Scoffolding::FixedUpdate() {
+    const bool keyWentDown = keyPress_.Take(world());
+    if (!ready_) return;
+    const bool inReach = InReach(*t_Lever1, karakter, UserDistance);
+    ShowReach(lever1Anim.Get(), inReach);
+    const Press press = CheckInteraction(inReach, isMobile, mobileButtonOpen, InteractionButton(), lever1Sprite.Get(),
+                                         lookAtTransform.Get(), keyWentDown);
+    if (press == Press::None) return;
+    // A held button presses on every step; the colours follow each press.
+    if (press == Press::Touch) ShowGreen(lever1Anim.Get());
+    if (!lever1anim) StartRoutine(Swing());  // a press during a swing has no effect
+}
+
+Routine Scoffolding::Swing() {
+    if (lever1anim) co_return;
+    lever1anim = true;
+    float u = 0;
+    for (;;) {
+        u = Clamp01(u + world().time().deltaTime() * Speed);
+        Turn(u);
+        if (u >= 1) break;
+        co_await Seconds(world().time().deltaTime());
+    }
+    // At the top the scaffold is sent the other way, wherever it is.
+    groundL = moveDir == Move::Left;
+    groundR = moveDir == Move::Right;
+    moveDir = moveDir == Move::Left ? Move::Right : Move::Left;
+    co_await Seconds(world().time().deltaTime());
+    for (;;) {
+        u = Clamp01(u - world().time().fixedDeltaTime() * Speed);
+        Turn(u);
+        if (u <= 0) break;
+        co_await Seconds(world().time().deltaTime());
+    }
+    lever1anim = false;
+}
+
+void Scoffolding::Turn(float u) {
+    t_Lever1->SetLocalRotation(Euler(0, direction == Direction::Right ? 180.0f : 0.0f, u * 110));
+}
+
+void Scoffolding::Update() {
+    keyPress_.Keep(world());
+    if (ready_) Travel();
+}
+
+void Scoffolding::Travel() {
+    const float x = t_Ground->localPosition().x;
+    const float s = world().time().deltaTime() * Speed;
+    const bool along = direction == Direction::Right;
+    // To the left: -x along the parent, or +forward; to the right the opposite.
+    const vec3 way = along ? vec3(1, 0, 0) : -t_Ground->forward();
+    bool moving = false;
+    if (groundL && x > leftPos) {
+        t_Ground->SetLocalPosition(t_Ground->localPosition() - s * way);
+        moving = true;
+    } else if (!groundL && groundR && x < rightPos) {
+        t_Ground->SetLocalPosition(t_Ground->localPosition() + s * way);
+        moving = true;
+    }
+    if (along) KeepPlaying(audioSource.Get(), moving);
+}
+
+}  // namespace kw
