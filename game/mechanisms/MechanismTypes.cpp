@@ -1,18 +1,26 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Reflect.h"
+#include "game/mechanisms/CraneAnimation.h"
+#include "game/mechanisms/CraneButton.h"
 #include "game/mechanisms/Lever.h"
 #include "game/mechanisms/OneLeverTwoGround.h"
 #include "game/mechanisms/Scoffolding.h"
+#include "game/mechanisms/Tornado.h"
+#include "game/mechanisms/Tornado2.h"
 
 namespace kw {
 
-// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes).
+// Component types of the devices the player works (levers, scaffolds, cranes) and the winds.
 void RegisterMechanismTypes() {
     Registry& r = Registry::Get();
     r.Of<Lever>();
     r.Of<OneLeverTwoGround>();
     r.Of<Scoffolding>();
+    r.Of<CraneAnimation>();
+    r.Of<CraneButton>();
+    r.Of<Tornado>();
+    r.Of<Tornado2>();
 }
 
 }  // namespace kw

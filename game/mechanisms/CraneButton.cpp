@@ -1,0 +1,106 @@
+#include "game/mechanisms/CraneButton.h"
+
+#include "engine/core/MissingReference.h"
+#include "engine/core/TypeBuilder.h"
+#include "engine/core/World.h"
+#include "game/common/GameManager.h"
+#include "game/controls/ControlSetup.h"
+
+namespace kw {
+
+void CraneButton::Reflect(TypeBuilder<CraneButton>& t) {
+    t.Field("blueContainer", &CraneButton::blueContainer)
+        .Field("audioSource", &CraneButton::audioSource)
+        .Field("player", &CraneButton::player)
+        .Field("UserDistance", &CraneButton::UserDistance)
+        .Field("mobileButtonOpen", &CraneButton::mobileButtonOpen)
+        .Field("door", &CraneButton::door)
+        .Field("start", &CraneButton::start)
+        .Field("isBlueContainer", &CraneButton::isBlueContainer)
+        .Field("button", &CraneButton::button)
+        .Method("CraneButtonVoid", &CraneButton::CraneButtonVoid);
+}
+
+void CraneButton::CraneButtonVoid() {
+    if (CraneAnimation* container = blueContainer.Get())
+        container->Play();
+    else
+        ReportMissing(*this, "blueContainer", "the crane button moves nothing");
+}
+
+void CraneButton::Start() {
+    if (isBlueContainer && !blueContainer) ReportMissing(*this, "blueContainer", "the crane button moves nothing");
+    if (!isBlueContainer && !door) ReportMissing(*this, "door", "the post opens nothing");
+    StartRoutine(SetUp());
+}
+
+Routine CraneButton::SetUp() {
+    co_await EndOfFrame();
+    GameManager* manager = GameManager::manager.Get();
+    Object* character = manager ? manager->activeChar.Get() : nullptr;
+    if (character) player = character->transform();
+    start = true;
+}
+
+void CraneButton::FixedUpdate() {
+    if (!start) return;
+    Transform* p = player.Get();
+    if (!p) return ReportMissing(*this, "player", "GameManager.manager.activeChar was not set when the level began");
+    if (!ControlSetup::setup) return ReportMissing(*this, "ControlSetup.setup", "the post shows no button");
+    float d = glm::distance(p->position(), transform().position());
+    if (isBlueContainer)
+        ContainerCheck(d <= UserDistance);
+    else
+        DoorCheck(d <= UserDistance, d <= UserDistance + kHideMargin);
+}
+
+void CraneButton::ContainerCheck(bool inReach) {
+    Object* craneButton = ControlSetup::setup->InteractionCraneButton.Get();
+    if (!craneButton) return ReportMissing(*this, "ControlSetup.setup.InteractionCraneButton", "the post shows no button");
+    if (inReach && !mobileButtonOpen) {
+        mobileButtonOpen = true;
+        craneButton->SetActive(true);
+        WireCraneButton(*craneButton);
+    } else if (!inReach && mobileButtonOpen) {
+        mobileButtonOpen = false;
+        craneButton->SetActive(false);
+    }
+}
+
+void CraneButton::WireCraneButton(Object& craneButton) {
+    if (!button) button = craneButton.GetComponent<Button>();
+    Button* b = button.Get();
+    if (!b) return ReportMissing(*this, "ControlSetup.setup.InteractionCraneButton's Button", "its clicks move nothing");
+    b->onClick.RemoveAllListeners();  // those added at run time; the scene's wired calls stay
+    b->onClick.AddListener([post = Ref<CraneButton>(this)] {
+        if (CraneButton* p = post.Get()) p->CraneButtonVoid();
+    });
+}
+
+void CraneButton::DoorCheck(bool inReach, bool nearReach) {
+    ControlSetup& setup = *ControlSetup::setup;
+    Object* interaction = setup.InteractionButton.Get();
+    if (!interaction) return ReportMissing(*this, "ControlSetup.setup.InteractionButton", "the post shows no button");
+    if (inReach) {
+        if (!mobileButtonOpen) {
+            mobileButtonOpen = true;
+            interaction->SetActive(true);
+        }
+        if (setup.InteractionButtonDown) {
+            OnlyFrontOpenDoor* leaf = door.Get();
+            if (leaf && !leaf->open) {
+                leaf->open = true;
+                if (AudioSource* sound = audioSource.Get())
+                    sound->Play();
+                else
+                    ReportMissing(*this, "audioSource", "the door opens without a sound");
+            }
+            setup.InteractionButtonDown = false;
+        }
+    } else if (nearReach && mobileButtonOpen) {
+        mobileButtonOpen = false;
+        interaction->SetActive(false);
+    }
+}
+
+}  // namespace kw
