@@ -161,8 +161,9 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
         Transform* moves = w.level->transform().Find(d["moves"].get<std::string>());
         ASSERT_NE(moves, nullptr) << d["moves"];
         ASSERT_NE(w.level->transform().Find(d["object"].get<std::string>()), nullptr) << d["object"];
-        if (d["closed"] != d["open"])
+        if (d["closed"] != d["open"]) {
             EXPECT_LT(glm::distance(moves->position(), V(d["closed"])), 1e-3f) << d["moves"] << " rests where the plan says";
+        }
     }
     for (const json& t : plan["tornadoes"]) {
         Transform* wind = w.level->transform().Find(t["object"].get<std::string>());
@@ -200,9 +201,10 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
         if (how == "use" || route[i].contains("device")) {
             ASSERT_TRUE(route[i].contains("device"));
             const json& d = plan["devices"][route[i]["device"].get<size_t>()];
-            if (how == "use")
+            if (how == "use") {
                 EXPECT_LE(glm::distance(at, V(d["reach"])), d["userDistance"].get<float>() - 0.25f)
                     << "the device is worked from well within its reach";
+            }
         }
         float floor = floorNear(at);
         EXPECT_NEAR(floor, at.y, 0.02f) << "floor under (" << at.x << ", " << at.z << ")";

@@ -130,8 +130,9 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
         const json& e = events[i];
         if (s.hands == Hands::Keyboard) {
             ASSERT_TRUE(e.contains("key") || e.contains("axis")) << "event " << i << " is not a key: " << e.dump();
-            if (e.contains("axis"))
+            if (e.contains("axis")) {
                 EXPECT_TRUE(e["axis"] == "Horizontal" || e["axis"] == "Vertical") << "the walk axes only";
+            }
             continue;
         }
         ASSERT_TRUE(e.contains("touch")) << "event " << i << " is not a touch: " << e.dump();
@@ -199,11 +200,12 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
             if (there && !arrived) arrived = i;
         }
         ASSERT_TRUE(first.has_value()) << item;
-        if (d["closed"] != d["open"])
+        if (d["closed"] != d["open"]) {
             EXPECT_LT(glm::distance(test::PlanVec(p.Value(*first, item)), test::PlanVec(d["closed"])), 0.05f)
                 << item << " starts at rest";
-        else
+        } else {
             EXPECT_EQ(p.Value(*first, item).get<float>(), 0.0f) << item << " starts shut";
+        }
         EXPECT_TRUE(arrived.has_value()) << item << " never got where its device sends it";
     }
     if (s.finale) {
