@@ -180,8 +180,8 @@ class Solver:
     def axes(self, frame, angle):
         """The walk axes held at a stick angle (None: let go)."""
         a = math.radians(angle) if angle is not None else None
-        self.add(frame, {"axis": "Horizontal", "value": round(math.sin(a), 4) if a is not None else 0})
-        self.add(frame, {"axis": "Vertical", "value": round(math.cos(a), 4) if a is not None else 0})
+        self.add(frame, {"axis": "Horizontal", "value": round(math.sin(a), 4) + 0.0 if a is not None else 0})
+        self.add(frame, {"axis": "Vertical", "value": round(math.cos(a), 4) + 0.0 if a is not None else 0})
 
     def tap(self, frame, key, pos):
         """A key (keyboard play) or a second finger (touch play) down and up again."""
