@@ -203,20 +203,26 @@ def crane_template():
     the other way. The crane post (container mode) stands on the near bank, front left."""
     w, d = CRANE["deck"]
     trip = CRANE["trip"]
+    # The container hangs from a trolley that runs on two beams, one over each side of the way
+    # (clear of the camera, which follows the character between them).
+    rail_y = 3.4
+    side = w / 2 + 0.5
     container = node("Container", id="container", components=[{"type": "CraneAnimation", "speed": 4},
                                                                box_collider((d, 0.3, w), center=(0, -0.15, 0))],
                      children=[
                          shape("Roof", "cube", (d, 0.3, w), CONTAINER_BLUE, (0, -0.15, 0)),
                          shape("Box", "cube", (d - 0.1, 1.4, w - 0.1), (0.14, 0.3, 0.7), (0, -1.0, 0)),
                          shape("Ribs", "cube", (0.08, 1.42, w - 0.05), (0.1, 0.22, 0.55), (0, -1.0, 0)),
-                         shape("CableL", "cylinder", (0.05, 3.4, 0.05), IRON, (0, 1.7, -w / 2 + 0.1)),
-                         shape("CableR", "cylinder", (0.05, 3.4, 0.05), IRON, (0, 1.7, w / 2 - 0.1)),
+                         shape("CableL", "cylinder", (0.05, rail_y, 0.05), IRON, (0, rail_y / 2, -w / 2 + 0.1)),
+                         shape("CableR", "cylinder", (0.05, rail_y, 0.05), IRON, (0, rail_y / 2, w / 2 - 0.1)),
+                         shape("Trolley", "cube", (0.4, 0.25, 2 * side + 0.3), (0.3, 0.3, 0.34), (0, rail_y, 0)),
                          node("Rider", tag="MovingPlatform",
                               components=[box_collider((d - 0.2, 1.2, w - 0.2), True, (0, 0.6, 0))])])
-    rail = node("Rail", (0, 3.4, 0), (0, 90, 0), children=[
-        # The container hangs 3.4 m below the rail; its trip runs along the rail's local -X.
-        node("Hanger", (0, -3.4, 0), children=[container]),
-        shape("Beam", "cube", (trip + d + 1.0, 0.3, 0.3), CRANE_YELLOW, (-trip / 2, 0.15, 0))])
+    rail = node("Rail", (0, rail_y, 0), (0, 90, 0), children=[
+        # The container hangs below the rail; its trip runs along the rail's local -X.
+        node("Hanger", (0, -rail_y, 0), children=[container])] + [
+        shape(f"Beam{k}", "cube", (trip + d + 1.0, 0.3, 0.3), CRANE_YELLOW, (-trip / 2, 0.15, z))
+        for k, z in (("L", -side), ("R", side))])
     legs = [shape(f"Leg{k}", "cube", (0.3, 4.6, 0.3), CRANE_YELLOW, (x, 1.2, z))
             for k, (x, z) in enumerate([(-w / 2 - 0.5, -d / 2 - 0.6), (w / 2 + 0.5, -d / 2 - 0.6),
                                         (-w / 2 - 0.5, trip + d / 2 + 0.6), (w / 2 + 0.5, trip + d / 2 + 0.6)])]
