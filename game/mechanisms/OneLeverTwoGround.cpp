@@ -67,9 +67,10 @@ void OneLeverTwoGround::Stroke(float dt) {
 void OneLeverTwoGround::Travel(float dt) {
     const float x = ground1->localPosition().x;
     if (LeverLeft ? x >= 0 : x <= GroundRightPos) return;
+    // One displacement in the world for both, along the first ground's forward axis.
     const vec3 step = ground1->forward() * (dt * Speed) * (LeverLeft ? 1.0f : -1.0f);
-    ground1->SetLocalPosition(ground1->localPosition() + step);
-    ground2->SetLocalPosition(ground2->localPosition() + step);
+    ground1->SetPosition(ground1->position() + step);
+    ground2->SetPosition(ground2->position() + step);
 }
 
 }  // namespace kw

@@ -97,16 +97,14 @@ void Scoffolding::Travel() {
     const float x = t_Ground->localPosition().x;
     const float s = world().time().deltaTime() * Speed;
     const bool along = direction == Direction::Right;
-    // To the left: -x along the parent, or +forward; to the right the opposite.
-    const vec3 way = along ? vec3(1, 0, 0) : -t_Ground->forward();
-    bool moving = false;
-    if (groundL && x > leftPos) {
-        t_Ground->SetLocalPosition(t_Ground->localPosition() - s * way);
-        moving = true;
-    } else if (!groundL && groundR && x < rightPos) {
-        t_Ground->SetLocalPosition(t_Ground->localPosition() + s * way);
-        moving = true;
-    }
+    // Toward the left stop: along the parent's -x, or the scaffold's own forward in the world; to
+    // the right the opposite.
+    const float sign = groundL && x > leftPos ? -1.0f : !groundL && groundR && x < rightPos ? 1.0f : 0.0f;
+    const bool moving = sign != 0;
+    if (moving && along)
+        t_Ground->SetLocalPosition(t_Ground->localPosition() + sign * s * vec3(1, 0, 0));
+    else if (moving)
+        t_Ground->SetPosition(t_Ground->position() - sign * s * t_Ground->forward());
     if (along) KeepPlaying(audioSource.Get(), moving);
 }
 
