@@ -42,6 +42,7 @@ public:
                 if (l.id == id) l.removed = true;
         Tidy();
     }
+    // Every listener added at run time; an Event's scene-wired calls stay.
     void RemoveAllListeners() {
         for (auto* list : {&listeners_, &added_})
             for (Entry& l : *list) l.removed = true;

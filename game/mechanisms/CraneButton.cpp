@@ -3,7 +3,6 @@
 #include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
-#include "game/common/GameManager.h"
 #include "game/controls/ControlSetup.h"
 
 namespace kw {
@@ -36,22 +35,25 @@ void CraneButton::Start() {
 
 Routine CraneButton::SetUp() {
     co_await EndOfFrame();
-    GameManager* manager = GameManager::manager.Get();
-    Object* character = manager ? manager->activeChar.Get() : nullptr;
-    if (character) player = character->transform();
+    player = PlayerCharacter();
     start = true;
 }
 
+bool CraneButton::ReachSphere(vec3& centre, float& radius) const {
+    centre = transform().position();
+    radius = UserDistance;
+    return true;
+}
+
+// A character that was not there at the end of the first frame (or was replaced) is taken when it is.
 void CraneButton::FixedUpdate() {
     if (!start) return;
-    Transform* p = player.Get();
-    if (!p) return ReportMissing(*this, "player", "GameManager.manager.activeChar was not set when the level began");
     if (!ControlSetup::setup) return ReportMissing(*this, "ControlSetup.setup", "the post shows no button");
-    float d = glm::distance(p->position(), transform().position());
+    bool inReach = InReach(transform(), player, UserDistance);
     if (isBlueContainer)
-        ContainerCheck(d <= UserDistance);
+        ContainerCheck(inReach);
     else
-        DoorCheck(d <= UserDistance, d <= UserDistance + kHideMargin);
+        DoorCheck(inReach, InReach(transform(), player, UserDistance + kHideMargin));
 }
 
 void CraneButton::ContainerCheck(bool inReach) {

@@ -9,10 +9,11 @@
 #include "engine/ui/Button.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/mechanisms/CraneAnimation.h"
+#include "game/mechanisms/Interaction.h"
 
 namespace kw {
 
-class CraneButton : public Behaviour {
+class CraneButton : public Behaviour, public ReachDevice {
 public:
     KW_COMPONENT(CraneButton, Behaviour)
 
@@ -33,6 +34,9 @@ public:
 
     void Start() override;
     void FixedUpdate() override;
+    void OnEnable() override { ListReach(world(), true); }
+    void OnDisable() override { ListReach(world(), false); }
+    bool ReachSphere(vec3& centre, float& radius) const override;
 
     static void Reflect(TypeBuilder<CraneButton>& t);
 

@@ -11,7 +11,7 @@
 
 namespace kw {
 
-// Component types of the devices the player works (levers, scaffolds, cranes) and the winds.
+// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes).
 void RegisterMechanismTypes() {
     Registry& r = Registry::Get();
     r.Of<Lever>();

@@ -116,6 +116,13 @@ TEST_P(CraneButtonReach, ShowsItsButtonWithinUserDistanceInclusive) {
         EXPECT_EQ(shown.activeSelf(), c.shown) << (container ? "container" : "door");
         EXPECT_EQ(post.mobileButtonOpen, c.shown);
         EXPECT_FALSE((container ? w.interaction : w.crane).activeSelf());
+        const auto& listed = w.world.enabled<ReachDevice>().items();  // the reach overlay's
+        ASSERT_EQ(listed.size(), 1u);
+        vec3 centre(1);
+        float radius = 0;
+        ASSERT_TRUE(listed[0]->ReachSphere(centre, radius));
+        EXPECT_EQ(centre, vec3(0));
+        EXPECT_EQ(radius, 1.5f);
     }
 }
 
@@ -296,14 +303,18 @@ TEST(CraneButton, MissingReferencesAreReportedOnceEach) {
     EXPECT_TRUE(doorPost.mobileButtonOpen);
 }
 
-TEST(CraneButton, WithoutACharacterItReportsOnceAndShowsNothing) {
+TEST(CraneButton, ACharacterThatComesLaterIsTakenWhenItIs) {
     PostWorld w;
     GameManager::manager->activeChar = nullptr;
-    w.ContainerPost("Post", 0);
+    CraneButton& post = w.ContainerPost("Post", 0);
+    w.MoveTo(0);
     RunFrames(w.world, 5, kFrame);
-    EXPECT_TRUE(w.log.HasError({"CraneButton", "/Post", "player is not set"}));
-    EXPECT_EQ(w.log.errors().size(), 1u);
+    EXPECT_TRUE(post.start);
     EXPECT_FALSE(w.crane.activeSelf());
+    GameManager::manager->activeChar = w.player;
+    RunFrame(w.world, kFrame);
+    EXPECT_TRUE(w.crane.activeSelf());
+    EXPECT_TRUE(w.log.errors().empty());
 }
 
 }  // namespace

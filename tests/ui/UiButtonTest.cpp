@@ -74,6 +74,28 @@ TEST_F(UiButton, ClickListenersAreAddedAndRemovedAtRunTime) {
     EXPECT_EQ(second, 4);
 }
 
+// Code that takes a button over replaces the listeners it added; what the scene wired stays.
+TEST_F(UiButton, RemovingAllListenersKeepsTheSceneWiredCalls) {
+    Button& button = MakeButton("Crane", {0, 0});
+    Button& other = MakeButton("Other", {400, 0});
+    int wired = 0, added = 0;
+    other.onClick.AddListener([&] { ++wired; });
+    WiredCall call;
+    call.target = other.object();
+    call.component = &Registry::Get().Of<Button>();
+    call.method = call.component->FindMethod("Press");
+    ASSERT_NE(call.method, nullptr);
+    button.onClick.wiredCalls().push_back(call);
+    button.onClick.AddListener([&] { ++added; });
+    button.onClick.AddListener([&] { ++added; });
+    button.onClick.RemoveAllListeners();
+    EXPECT_EQ(button.onClick.listenerCount(), 0);
+    button.onClick.AddListener([&] { added += 10; });
+    Tap({960, 540});
+    EXPECT_EQ(wired, 1);
+    EXPECT_EQ(added, 10);
+}
+
 TEST_F(UiButton, EachStateShowsItsTint) {
     Button& button = MakeButton("Play", {0, 0});
     button.colors.fadeDuration = 0;
