@@ -4,7 +4,13 @@
 #   docs/screenshots/menu.png   the main menu, 4.5 s after start, once the start loading screen has lifted
 #   docs/screenshots/level.png  the first level at 6 s, a finger on the joystick walking the
 #                               character up the course (docs/screenshots/level.timeline.json)
-# Both are plain play: the level picture is what a player who walks from 4.2 s sees. Each run has
+#   docs/screenshots/lever.png  the lever bridge (level 3) at 9.4 s: the lever thrown, its bridge
+#                               sliding in over the pit
+#   docs/screenshots/crane.png  the crane crossing (level 5) at 10.6 s: the character riding the
+#                               crane's container over the gap
+# All are plain play: the level picture is what a player who walks from 4.2 s sees; the lever and
+# crane pictures play the fingers of those levels' solutions (content/inputs/solutions/), moved
+# from the 1920x1080 headless screen to the window's pixels (the controls scale with it). Each run has
 # a fresh settings file of its own and steps a fixed 1/60 s per frame (--dt), so a picture shows
 # the same moment however busy the machine is. Builds the game first, unless KEYWAY names a
 # keyway program to use instead.
@@ -30,6 +36,23 @@ shot() {
     --at "$at" --seconds "$until" "$@" >"$settings/$name.trace"
 }
 
+# window_timeline SOLUTION: the solution's events up to the shot, its fingers in window pixels.
+window_timeline() {
+  python3 - "$1" "$settings/$(basename "$1")" <<'PY'
+import json, sys
+doc = json.load(open(sys.argv[1]))
+for e in doc["events"]:
+    if "pos" in e:
+        e["pos"] = [round(c * 1280 / 1920, 2) for c in e["pos"]]
+json.dump(doc, open(sys.argv[2], "w"))
+PY
+  echo "$settings/$(basename "$1")"
+}
+
 shot menu '{}' 4.5 4.7
 shot level '{"SelectedLevel": 0}' 6 6.2 --scene-index 2 --input docs/screenshots/level.timeline.json
-ls -l docs/screenshots/menu.png docs/screenshots/level.png
+shot lever '{"SelectedLevel": 3, "OpenedLevel": 3}' 9.4 9.6 --scene-index 2 \
+  --input "$(window_timeline content/inputs/solutions/level-03.json)"
+shot crane '{"SelectedLevel": 5, "OpenedLevel": 5}' 10.6 10.8 --scene-index 2 \
+  --input "$(window_timeline content/inputs/solutions/level-05.json)"
+ls -l docs/screenshots/menu.png docs/screenshots/level.png docs/screenshots/lever.png docs/screenshots/crane.png

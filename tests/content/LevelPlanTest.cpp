@@ -1,8 +1,9 @@
 // The level drafts against their written plans (content/levels.json): each level holds what its
-// plan lists (keys, gate, goal, checkpoints, hidden floors, bots, platforms) where it says, and the
-// plan's route can be walked by the character: solid floor under every step, no wall in the way,
-// jumps within the character's reach, every key within reach of the route, the gate on it, and a
-// length of play that stays short.
+// plan lists (keys, gate, goal, checkpoints, hidden floors, bots, platforms, devices, tornadoes)
+// where it says, and the plan's route can be walked by the character: solid floor under every step
+// (or the deck of a device where the device puts it), no wall in the way, jumps within the
+// character's reach, every device worked from within its reach, every key within reach of the
+// route, the gate on it, and a length of play that stays short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "game/GameTypes.h"
 #include "game/common/Level.h"
 #include "game/hazards/Door.h"
+#include "game/hazards/OnlyFrontOpenDoor.h"
 #include "tests/content/LevelPlans.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
@@ -57,9 +59,13 @@ struct LevelWorld : test::PhysicsScene {
         return out;
     }
 
+    // The exit gate, or the leaf of a door that a device opens.
     static bool InGate(const Collider* c) {
-        for (const Transform* t = &c->transform(); t; t = t->parent())
+        for (const Transform* t = &c->transform(); t; t = t->parent()) {
             if (t->object().name() == "ExitDoor") return true;
+            const OnlyFrontOpenDoor* door = t->parent() ? t->parent()->object().GetComponent<OnlyFrontOpenDoor>() : nullptr;
+            if (door && door->door.Get() == t) return true;
+        }
         return false;
     }
 
@@ -93,6 +99,27 @@ struct LevelWorld : test::PhysicsScene {
     }
 };
 
+// Devices whose deck carries the character (a volume tagged "MovingPlatform" on it).
+size_t RiddenDevices(const json& plan) {
+    size_t n = 0;
+    for (const json& d : plan["devices"]) n += d["kind"] == "scaffold" || d["kind"] == "crane";
+    return n;
+}
+
+// The top of a device's deck under (x, z), where the device holds it at rest or sends it; NaN
+// where no deck comes.
+float DeckAt(const json& plan, float x, float z) {
+    for (const json& d : plan["devices"]) {
+        if (d["size"].is_null()) continue;
+        const vec2 half(d["size"][0].get<float>() / 2, d["size"][1].get<float>() / 2);
+        for (const char* end : {"closed", "open"}) {
+            const vec3 c = V(d[end]);
+            if (std::abs(x - c.x) <= half.x && std::abs(z - c.z) <= half.y) return c.y;
+        }
+    }
+    return NAN;
+}
+
 class LevelPlan : public ::testing::TestWithParam<std::string> {
 protected:
     json plan = PlanOf(GetParam());
@@ -119,8 +146,8 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
     const TagCase tags[] = {
         {"Key", plan["keys"].size()},
         {"engel", plan["checkpoints"].size()},
-        {"Bot", plan["bots"].size()},
-        {"MovingPlatform", plan["platforms"].size()},
+        {"Bot", plan["bots"].size() + plan["tornadoes"].size()},
+        {"MovingPlatform", plan["platforms"].size() + RiddenDevices(plan)},
         {"hedef", plan["goal"].is_null() ? 0u : 1u},
         {"gizlizemin", plan["hiddenFloors"].size() + plan["pits"].size()},
     };
@@ -129,6 +156,20 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
         bool there = false;
         for (Collider* c : w.Tagged("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
         EXPECT_TRUE(there) << "a key at " << k;
+    }
+    for (const json& d : plan["devices"]) {
+        Transform* moves = w.level->transform().Find(d["moves"].get<std::string>());
+        ASSERT_NE(moves, nullptr) << d["moves"];
+        ASSERT_NE(w.level->transform().Find(d["object"].get<std::string>()), nullptr) << d["object"];
+        if (d["closed"] != d["open"]) {
+            EXPECT_LT(glm::distance(moves->position(), V(d["closed"])), 1e-3f) << d["moves"] << " rests where the plan says";
+        }
+    }
+    for (const json& t : plan["tornadoes"]) {
+        Transform* wind = w.level->transform().Find(t["object"].get<std::string>());
+        ASSERT_NE(wind, nullptr) << t["object"];
+        EXPECT_LT(glm::distance(wind->position(), V(t["from"])), 1e-3f) << "the wind starts where the plan says";
+        EXPECT_EQ(wind->object().tag(), "Bot") << "the wind costs a heart";
     }
     if (!plan["goal"].is_null()) {
         EXPECT_LT(glm::distance(w.Tagged("hedef")[0]->transform().position(), V(plan["goal"])), 1e-3f);
@@ -153,8 +194,17 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
             for (const json& p : plan["platforms"])
                 platformEnd =
                     platformEnd || glm::distance(V(p["to"]), at) < 1e-3f || glm::distance(V(p["from"]), at) < 1e-3f;
-            EXPECT_TRUE(platformEnd) << "a ride ends where a platform stops";
+            for (const json& d : plan["devices"]) platformEnd = platformEnd || glm::distance(V(d["open"]), at) < 1e-3f;
+            EXPECT_TRUE(platformEnd) << "a ride ends where a platform or a device stops";
             continue;
+        }
+        if (how == "use" || route[i].contains("device")) {
+            ASSERT_TRUE(route[i].contains("device"));
+            const json& d = plan["devices"][route[i]["device"].get<size_t>()];
+            if (how == "use") {
+                EXPECT_LE(glm::distance(at, V(d["reach"])), d["userDistance"].get<float>() - 0.25f)
+                    << "the device is worked from well within its reach";
+            }
         }
         float floor = floorNear(at);
         EXPECT_NEAR(floor, at.y, 0.02f) << "floor under (" << at.x << ", " << at.z << ")";
@@ -176,6 +226,7 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
         for (int k = 1; k <= samples; ++k) {
             vec3 p = glm::mix(from, at, float(k) / samples);
             float f = w.FloorAt(p.x, p.z, std::max(last, p.y) + 1.0f);
+            if (std::isnan(f)) f = DeckAt(plan, p.x, p.z);  // a device's deck where it comes
             if (fromPlatform && std::isnan(f) && k * 0.2f < 1.6f) continue;  // the platform fills the gap
             ASSERT_FALSE(std::isnan(f)) << "no floor at (" << p.x << ", " << p.z << ")";
             EXPECT_LE(f - last, kStepUp) << "a climb at (" << p.x << ", " << p.z << ")";

@@ -1,10 +1,11 @@
 // Every level draft played through along its written route by a playable character with its real
 // movement controller and level logic: the test steers the input state toward each waypoint,
-// presses jump before each jump, waits at each wait point until the plan's bot and platform
-// timings say it is safe, and stands still while riding. The level must give up every key, open
-// its gate and be finished with all three hearts, within the short play the plan promises; and the
-// bots and platforms must move exactly as the plan describes them, since input timelines are
-// written from it.
+// presses jump before each jump, works each device as a finger on its button (or the key E)
+// does, waits at each wait point until the plan's bot, tornado and platform timings say it is
+// safe (or the device has got where it sends what it moves), and stands still while riding. The
+// level must give up every key, open its gate and be finished with all three hearts, within the
+// short play the plan promises; and the bots, tornadoes and platforms must move exactly as the
+// plan describes them, since input timelines are written from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 
 #include "app/EngineModules.h"
 #include "engine/animation/AnimationSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
 #include "engine/ui/Camera.h"
@@ -24,6 +26,7 @@
 #include "game/character/oyunKontrol.h"
 #include "game/common/GameManager.h"
 #include "game/common/Level.h"
+#include "game/controls/ControlSetup.h"
 #include "game/hazards/Door.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"
@@ -44,14 +47,16 @@ constexpr float kWalk = 2.0f;
 
 // Something that goes from a to b and back, resting `pause` at each end and taking `travel` each
 // way, starting at a: the plan's description of bots and platforms.
+// A tornado's wind is one that sets off at once: it starts `lead` seconds into the cycle.
 struct Shuttle {
     vec3 a, b;
     float travel, pause;
     Transform* actual = nullptr;
+    float lead = 0;
 
     float period() const { return 2 * (travel + pause); }
     vec3 At(float t) const {
-        t = std::fmod(t, period());
+        t = std::fmod(t + lead, period());
         if (t < pause) return a;
         t -= pause;
         if (t < travel) return glm::mix(a, b, t / travel);
@@ -77,7 +82,12 @@ struct Playthrough : test::PhysicsScene {
     ThirdPersonController* controller = nullptr;
     oyunKontrol* logic = nullptr;
     Ref<CameraTarget> cameraTarget;
-    std::vector<Shuttle> bots, platforms;
+    std::vector<Shuttle> bots, platforms, winds;
+    ControlSetup* controls = nullptr;  // the switchboard the devices poll
+    Button* craneButton = nullptr;
+    std::vector<Transform*> deviceParts;  // what each device moves
+    bool keyE = false, keyEHeld = false;  // the key E as wanted, and as the input state has it
+    float worstWindError = 0;
     float time = 0;  // seconds since the level was made
     float worstModelError = 0;
 
@@ -85,6 +95,11 @@ struct Playthrough : test::PhysicsScene {
         RegisterEngineTypes();
         RegisterGameTypes();
         loop.animatorHooks.push_back([this] { animation.Advance(); });
+        // A key goes down among the frame's input events, so that the frame sees it go down.
+        world.SetService(&input);
+        loop.inputHooks.push_back([this] {
+            if (keyE != keyEHeld) input.SetKey("E", keyEHeld = keyE);
+        });
         Object& camera = world.CreateObject("Main Camera");  // looks along +Z: forward input walks +Z
         camera.SetTag("MainCamera");
         camera.AddComponent<Camera>();
@@ -119,6 +134,28 @@ struct Playthrough : test::PhysicsScene {
             EXPECT_NE(s.actual, nullptr);
             bots.push_back(s);
         }
+        for (const json& t : plan["tornadoes"]) {
+            Shuttle s{V(t["from"]), V(t["to"]), t["sweep"], t["pause"]};
+            s.lead = s.pause;
+            s.actual = levelObject->transform().Find(t["object"].get<std::string>());
+            EXPECT_NE(s.actual, nullptr);
+            winds.push_back(s);
+        }
+        for (const json& d : plan["devices"]) {
+            deviceParts.push_back(levelObject->transform().Find(d["moves"].get<std::string>()));
+            EXPECT_NE(deviceParts.back(), nullptr) << d["moves"];
+        }
+        if (!plan["devices"].empty()) {
+            // The switchboard with its Use and Crane buttons, as the controls canvas has them.
+            Object& board = world.CreateObject("Controls");
+            controls = &board.AddComponent<ControlSetup>();
+            controls->InteractionButton = &world.CreateObject("Interaction", &board.transform());
+            Object& crane = world.CreateObject("Crane", &board.transform());
+            craneButton = &crane.AddComponent<Button>();
+            controls->InteractionCraneButton = &crane;
+            controls->InteractionButton->SetActive(false);
+            crane.SetActive(false);
+        }
         n = 0;
         for (const json& p : plan["platforms"]) {
             Shuttle s{V(p["from"]), V(p["to"]), p["travel"], p["pause"]};
@@ -145,6 +182,8 @@ struct Playthrough : test::PhysicsScene {
             for (const Shuttle& s : *list)
                 if (s.actual)
                     worstModelError = std::max(worstModelError, glm::distance(s.At(time), s.actual->position()));
+        for (const Shuttle& s : winds)
+            if (s.actual) worstWindError = std::max(worstWindError, glm::distance(s.At(time), s.actual->position()));
     }
 
     // Whether walking on now along the route from step `next` meets a bot: each bot's box (1 m
@@ -159,10 +198,11 @@ struct Playthrough : test::PhysicsScene {
             for (float d = 0; d <= length; d += 0.1f) {
                 vec3 p = length > 0 ? glm::mix(at, to, d / length) : at;
                 float when = t + d / kWalk;
-                for (const Shuttle& b : bots) {
-                    vec3 q = b.At(time + when);
-                    if (std::abs(p.x - q.x) < 1.25f && std::abs(p.z - q.z) < 1.3f) return true;
-                }
+                for (const std::vector<Shuttle>* list : {&bots, &winds})
+                    for (const Shuttle& b : *list) {
+                        vec3 q = b.At(time + when);
+                        if (std::abs(p.x - q.x) < 1.25f && std::abs(p.z - q.z) < 1.3f) return true;
+                    }
             }
             t += length / kWalk;
             at = to;
@@ -183,12 +223,41 @@ struct Playthrough : test::PhysicsScene {
         return parent && parent->object().tag() == "MovingPlatform";
     }
 
+    // A press of the device's control for a few frames, as a finger or the key E gives it.
+    void Use(const json& device, int frame) {
+        const bool down = frame < 6;
+        if (device["mode"] == "keys") {
+            keyE = down;
+        } else if (device["mode"] == "crane") {
+            if (frame == 5 && craneButton && craneButton->object().activeInHierarchy()) craneButton->Press();
+        } else if (controls && controls->InteractionButton && controls->InteractionButton->activeInHierarchy()) {
+            controls->VirtualInteractionInput(down);
+        }
+    }
+
+    // Whether a device has got what it moves where it sends it, at rest (a door: fully open).
+    bool Arrived(size_t device, vec3& last) const {
+        const json& d = plan["devices"][device];
+        Transform* part = deviceParts[device];
+        if (!part) return false;
+        if (d["closed"] == d["open"]) {
+            auto* door = part->parent()->object().GetComponent<OnlyFrontOpenDoor>();
+            return door && door->input >= 1;
+        }
+        const vec3 now = part->position();
+        const bool still = glm::distance(now, last) < 1e-5f;
+        last = now;
+        return still && glm::distance(now, V(d["open"])) < 0.1f;
+    }
+
     // Plays the route; returns the index of the step it got stuck on, or the route's length.
     size_t Play(float limitSeconds) {
         const json& route = plan["route"];
         size_t step = 1;
         bool jumped = false;
         float waited = 0;
+        int pressing = 0;
+        vec3 last(NAN);
         while (step < route.size() && time < limitSeconds) {
             if (cameraTarget && cameraTarget->endAnim) {
                 // The finale has taken over: the controls would be gone now, so the walk ends.
@@ -201,7 +270,14 @@ struct Playthrough : test::PhysicsScene {
             vec2 toward(target.x - here.x, target.z - here.z);
             vec2 move(0);
             bool done = false;
-            if (how == "wait") {
+            if (how == "use") {
+                Use(plan["devices"][route[step]["device"].get<size_t>()], pressing++);
+                done = pressing > 10;
+            } else if ((how == "wait" || how == "ride") && route[step].contains("device")) {
+                done = Arrived(route[step]["device"], last);
+                waited += kFrame;
+                if (waited > 25) return step;
+            } else if (how == "wait") {
                 bool atFrom = true;
                 const Shuttle* ride = step + 2 < route.size() && route[step + 2]["how"] == "ride"
                                           ? PlatformStoppingAt(V(route[step + 1]["at"]), atFrom)
@@ -216,7 +292,8 @@ struct Playthrough : test::PhysicsScene {
                 const Shuttle* ride = PlatformStoppingAt(target, atFrom);
                 done = ride && ride->RestingAt(atFrom, time) >= 0;
             } else {
-                bool ontoPlatform = step + 1 < route.size() && route[step + 1]["how"] == "ride";
+                bool ontoPlatform =
+                    step + 1 < route.size() && route[step + 1]["how"] == "ride" && !route[step + 1].contains("device");
                 done = ontoPlatform ? Riding() && glm::length(vec2(character->transform().localPosition().x,
                                                                    character->transform().localPosition().z)) < 0.9f
                                     : glm::length(toward) < 0.2f && (how != "jump" || controller->Grounded);
@@ -230,6 +307,7 @@ struct Playthrough : test::PhysicsScene {
                 ++step;
                 jumped = false;
                 waited = 0;
+                pressing = 0;
                 move = vec2(0);
             }
             inputs->MoveInput(move);
@@ -270,6 +348,9 @@ TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllH
     EXPECT_LE(p.time, 45.0f) << "a short level";
     EXPECT_GE(p.time, 10.0f);
     EXPECT_LT(p.worstModelError, 0.05f) << "bots and platforms move as the plan says";
+    // A tornado's end test and its pause each hold the wind a frame longer than the plan's
+    // seconds, so its sweeps fall a little behind the plan's over a level's play.
+    EXPECT_LT(p.worstWindError, 0.25f) << "tornadoes sweep as the plan says";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough, ::testing::ValuesIn(LevelKeys()),

@@ -2,13 +2,15 @@
 // solution timeline (content/inputs/solutions/level-NN.json, written by
 // tools/content/make_solutions.py), with the level scene as the start scene and a settings file
 // that selects the level, at 30, 60 and 120 frames per second. A solution drives the character
-// only with fingers on the on-screen controls, as a player does; it must collect every key, keep a
-// heart, reach the goal and unlock the next level, or, on the last temple level, end with the
-// course-end swing and the flag finale's game-complete panel. The checks read traced states, not
-// frame numbers.
+// only with fingers on the on-screen controls, as a player does (a level with a keyboard-mode
+// device: only with the keyboard); it must work every device of the level until the device has
+// moved what it moves where it sends it, collect every key, keep a heart, reach the goal and
+// unlock the next level, or, on the last temple level, end with the course-end swing and the flag
+// finale's game-complete panel. The checks read traced states, not frame numbers.
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -23,15 +25,26 @@ namespace {
 using nlohmann::json;
 using test::ContentRoot;
 
+enum class Hands { Fingers, Keyboard };
+
 struct Solution {
     int level;    // the global level number ("SelectedLevel") that first plays this level
     int scene;    // build index of its level scene
     bool finale;  // ends with the flag finale instead of a goal
+    Hands hands;  // the keyboard where the level has a keyboard-mode device
 };
 
 constexpr Solution kSolutions[] = {
-    {0, 2, false}, {1, 2, false}, {2, 2, false}, {18, 3, false}, {19, 3, false}, {23, 3, true},
+    {0, 2, false, Hands::Fingers},  {1, 2, false, Hands::Fingers},  {2, 2, false, Hands::Fingers},
+    {3, 2, false, Hands::Fingers},  {4, 2, false, Hands::Keyboard}, {5, 2, false, Hands::Fingers},
+    {18, 3, false, Hands::Fingers}, {19, 3, false, Hands::Fingers}, {23, 3, true, Hands::Fingers},
 };
+
+bool KeyboardLevel(const json& plan) {
+    for (const json& d : plan["devices"])
+        if (d["mode"] == "keys") return true;
+    return false;
+}
 
 constexpr double kRunLimit = 90;  // seconds; every solution quits well before
 
@@ -80,7 +93,8 @@ TEST(Solutions, EveryDistinctLevelOfTheLevelScenesHasOneUnderItsFirstNumber) {
             if (!seen.insert(templates[i]).second) continue;
             json plan = PlanOfTemplate(templates[i]);
             ASSERT_FALSE(plan.is_null()) << "no plan for " << templates[i];
-            expected.push_back({s.first + int(i), s.index, plan["goal"].is_null()});
+            expected.push_back({s.first + int(i), s.index, plan["goal"].is_null(),
+                                KeyboardLevel(plan) ? Hands::Keyboard : Hands::Fingers});
         }
     }
     ASSERT_EQ(expected.size(), std::size(kSolutions));
@@ -88,6 +102,7 @@ TEST(Solutions, EveryDistinctLevelOfTheLevelScenesHasOneUnderItsFirstNumber) {
         EXPECT_EQ(kSolutions[i].level, expected[i].level);
         EXPECT_EQ(kSolutions[i].scene, expected[i].scene);
         EXPECT_EQ(kSolutions[i].finale, expected[i].finale) << "level " << expected[i].level;
+        EXPECT_EQ(kSolutions[i].hands, expected[i].hands) << "level " << expected[i].level;
     }
     std::set<std::string> files, wanted;
     for (const auto& entry : fs::directory_iterator(ContentRoot() / "inputs/solutions"))
@@ -105,7 +120,7 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     const auto [s, fps] = GetParam();
     RegisterGameTypes();
 
-    // Fingers on the controls only: no placement, field write or call does the player's work.
+    // Fingers on the controls (or keys) only: no placement, field write or call does the player's work.
     const fs::path file = SolutionFile(s.level);
     ASSERT_TRUE(fs::exists(file)) << file;
     json timeline = json::parse(ReadText(file));
@@ -113,8 +128,16 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     ASSERT_FALSE(events.empty());
     for (size_t i = 0; i + 1 < events.size(); ++i) {
         const json& e = events[i];
+        if (s.hands == Hands::Keyboard) {
+            ASSERT_TRUE(e.contains("key") || e.contains("axis")) << "event " << i << " is not a key: " << e.dump();
+            if (e.contains("axis")) {
+                EXPECT_TRUE(e["axis"] == "Horizontal" || e["axis"] == "Vertical") << "the walk axes only";
+            }
+            continue;
+        }
         ASSERT_TRUE(e.contains("touch")) << "event " << i << " is not a touch: " << e.dump();
-        EXPECT_TRUE(e["touch"] == 0 || e["touch"] == 1) << "a thumb on the joystick, a finger on the jump button";
+        EXPECT_TRUE(e["touch"] == 0 || e["touch"] == 1)
+            << "a thumb on the joystick, a finger on the jump button or a device's button";
     }
     EXPECT_EQ(events.back().value("quit", false), true) << "the timeline ends the run";
 
@@ -124,13 +147,22 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     const std::string panel = "GameCompMenu.open", complete = "GameUI.levelCompMenu:active",
                       opened = "settings:OpenedLevel";
     const std::string level = "GameManager.activeLevel", at = "tag:Player:position";
+    json plan =
+        PlanOfTemplate(LevelTemplates(s.scene == 2 ? "scenes/set1.json" : "scenes/set2.json")[ListIndex(s.level)]);
+    ASSERT_FALSE(plan.is_null());
+    // What each device moves (a door post: how far its door has opened).
+    const std::string root = "/Level" + std::to_string(ListIndex(s.level)) + "/";
+    std::vector<std::string> traces = {keys, needed, hearts, goal, swing, panel, complete, opened, level, at};
+    for (const json& d : plan["devices"])
+        traces.push_back(d["closed"] == d["open"] ? root + d["object"].get<std::string>() + ":OnlyFrontOpenDoor.input"
+                                                  : root + d["moves"].get<std::string>() + ":position");
     Sandbox box;
     box.File("settings.json", json{{"OpenedLevel", s.level}, {"SelectedLevel", s.level}}.dump());
     Play p = PlayRun(box,
                      {"--headless", "--content", ContentRoot().string(), "--scene-index", std::to_string(s.scene),
                       "--input", file.string(), "--seconds", std::to_string(kRunLimit), "--dt",
                       std::to_string(1.0 / fps), "--trace-every", std::to_string(fps / 6)},
-                     {keys, needed, hearts, goal, swing, panel, complete, opened, level, at});
+                     traces);
     ASSERT_GT(p.frames.size(), 100u);
     EXPECT_TRUE(p.Errors().empty()) << p.result.log;
     EXPECT_FALSE(Contains(p.result.log, "skipped")) << p.result.log;
@@ -140,9 +172,6 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     EXPECT_EQ(p.Value(last, level), "/Level" + std::to_string(ListIndex(s.level))) << "the selected level was played";
     EXPECT_EQ(p.Value(0, opened), s.level);
 
-    json plan =
-        PlanOfTemplate(LevelTemplates(s.scene == 2 ? "scenes/set1.json" : "scenes/set2.json")[ListIndex(s.level)]);
-    ASSERT_FALSE(plan.is_null());
     const int total = plan["keyCount"];
     ASSERT_GT(total, 0);
     EXPECT_EQ(p.Value(last, needed), total);
@@ -155,6 +184,30 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     EXPECT_GE(p.Value(last, hearts).get<int>(), 1);
 
     std::vector<size_t> goals = p.Rises(goal);
+    // Every device was worked: what it moves started at rest and got where the device sends it
+    // (a door opened all the way) before the goal.
+    const size_t end = goals.empty() ? last : goals[0];
+    for (size_t k = 0; k < plan["devices"].size(); ++k) {
+        const json& d = plan["devices"][k];
+        const std::string& item = traces[traces.size() - plan["devices"].size() + k];
+        std::optional<size_t> first, arrived;
+        for (size_t i = 0; i <= end; ++i) {
+            const json& v = p.Value(i, item);
+            if (v.is_null()) continue;
+            if (!first) first = i;
+            const bool there = d["closed"] == d["open"] ? v.get<float>() >= 1.0f
+                                                        : glm::distance(test::PlanVec(v), test::PlanVec(d["open"])) < 0.1f;
+            if (there && !arrived) arrived = i;
+        }
+        ASSERT_TRUE(first.has_value()) << item;
+        if (d["closed"] != d["open"]) {
+            EXPECT_LT(glm::distance(test::PlanVec(p.Value(*first, item)), test::PlanVec(d["closed"])), 0.05f)
+                << item << " starts at rest";
+        } else {
+            EXPECT_EQ(p.Value(*first, item).get<float>(), 0.0f) << item << " starts shut";
+        }
+        EXPECT_TRUE(arrived.has_value()) << item << " never got where its device sends it";
+    }
     if (s.finale) {
         EXPECT_TRUE(goals.empty()) << "the finale level has no goal";
         std::vector<size_t> swings = p.Rises(swing), panels = p.Rises(panel);

@@ -17,6 +17,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache folders beside the scripts
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import mechanisms  # noqa: E402
 import props  # noqa: E402
 from kwscene import CONTENT, box_collider, color, node, shape, write_json, write_template  # noqa: E402
 
@@ -78,7 +79,7 @@ class Course:
         self.plan = {"key": key, "title": title, "template": f"templates/levels/{key}.json",
                      "selectedLevel": selected_level, "keyCount": 0, "endAngle": END_ANGLE, "floors": [], "pits": [],
                      "hiddenFloors": [], "checkpoints": [], "keys": [], "bots": [], "platforms": [],
-                     "door": None, "goal": None, "finale": None}
+                     "devices": [], "tornadoes": [], "door": None, "goal": None, "finale": None}
         self.spawn_node = None
         self.extra_root_children = []
 
@@ -241,6 +242,61 @@ class Course:
         self.plan["platforms"].append({"from": list(a), "to": list(b), "size": [w, d], "travel": travel,
                                        "pause": pause})
 
+    # ---- devices the player works, and the wind
+
+    def device(self, kind, template, at, mode, reach, user_distance, moves, closed, opened, size=None,
+               overrides=None):
+        """A device from templates/mechanisms/ placed at `at`; the plan records how it is worked
+        (mode: "touch" with the interaction button, "crane" with the crane button, "keys" with E),
+        the point whose reach counts, and the part that moves with its world position at rest
+        (closed), where the device sends it (open) and, for a deck that is walked on, its size
+        along x and z."""
+        name = self.name(kind.capitalize())
+        placed = node(name, at, template=template)
+        if overrides:
+            placed["components"] = overrides
+        self.groups["Hazards"].append(placed)
+        self.plan["devices"].append({"kind": kind, "object": f"Hazards/{name}", "moves": f"Hazards/{name}/{moves}",
+                                     "mode": mode, "reach": list(reach), "userDistance": user_distance,
+                                     "closed": list(closed), "open": list(opened), "size": size})
+        return len(self.plan["devices"]) - 1
+
+    def lever_bridge(self, x, z, top=0.0):
+        """A lever at (x, z) before a 6 m pit whose bridge it slides in from the side."""
+        t = mechanisms.LEVER_BRIDGE
+        cx, cz = x + t["track"][0], z + t["track"][2]
+        return self.device("lever", "templates/mechanisms/lever_bridge.json", (x, top, z), "touch", (x, top, z), 1.5,
+                           "Track/Bridge", (cx + t["closePos"], top, cz), (cx, top, cz), list(t["size"]))
+
+    def scaffold(self, z, top=0.0, keys=False):
+        """A scaffold whose deck rests centred at (0, z) and ferries 5.2 m along +Z."""
+        t = mechanisms.SCAFFOLD
+        handle = (t["handle"][0], top + 0.3, z + t["handle"][2])
+        overrides = [{"type": "Scoffolding", "isMobile": False}] if keys else None
+        return self.device("scaffold", "templates/mechanisms/scaffold.json", (0, top, z), "keys" if keys else "touch",
+                           handle, 2.0, "Track/Deck", (0, top, z), (0, top, z - t["leftPos"]), list(t["deck"]), overrides)
+
+    def crane(self, z, top=0.0):
+        """A crane whose container rests centred at (0, z) and rides 10.75 m along +Z."""
+        t = mechanisms.CRANE
+        return self.device("crane", "templates/mechanisms/crane.json", (0, top, z), "crane",
+                           (t["post"][0], top, z + t["post"][2]), 3.0, "Rail/Hanger/Container", (0, top, z),
+                           (0, top, z + t["trip"]), list(t["deck"]))
+
+    def door_post(self, z, top=0.0):
+        """A cross wall at z with a door that its post, on the left before it, opens."""
+        t = mechanisms.DOOR_POST
+        return self.device("postdoor", "templates/mechanisms/door_post.json", (0, top, z), "touch",
+                           (t["post"][0], top, z + t["post"][2]), 1.5, "Hinge", (0, top, z), (0, top, z))
+
+    def tornado(self, x, z, top=0.0):
+        """A tornado (Tornado2) whose wind sweeps from (x, z) 6 m toward -X at 1.5 m/s and back,
+        pausing 3 s at each end, blowing all the time; its volume costs a heart."""
+        name = self.name("Tornado")
+        self.groups["Hazards"].append(node(name, (x, top, z), template="templates/mechanisms/tornado2.json"))
+        self.plan["tornadoes"].append({"object": f"Hazards/{name}/Wind", "from": [x, top, z], "to": [x - 6, top, z],
+                                       "sweep": 4.0, "pause": 3.0})
+
     def goal(self, x, z, top=0.0):
         self.groups["Pickups"].append(node("Goal", (x, top, z), template=self.theme["goal"]))
         self.plan["goal"] = [x, top, z]
@@ -300,7 +356,9 @@ class Course:
     def route(self, steps, waits=0.0):
         """The route a player takes: (x, y, z, how) waypoints, how being walk, sprint, jump (a jump
         from the previous point onto this one, or a drop down to it), ride (stand on the platform until this point) or
-        wait (stand still here); a fourth value is a note, a fifth the seconds a wait or ride takes."""
+        wait (stand still here) or use (work a device standing here); a fourth value is a note, a
+        fifth the seconds a wait or ride takes (for use: the device's index in the plan), a sixth
+        the device that a wait or ride waits for."""
         out = []
         seconds = waits
         prev = None
@@ -309,6 +367,8 @@ class Course:
             entry = {"at": [x, y, z], "how": how}
             if len(s) > 4:
                 entry["note"] = s[4]
+            if how == "use" or how in ("wait", "ride") and len(s) > 6:
+                entry["device"] = s[6] if how != "use" else s[5]
             if how in ("wait", "ride"):
                 entry["seconds"] = s[5] if len(s) > 5 else 0
                 seconds += entry["seconds"]
@@ -436,6 +496,108 @@ def river_raft():
         (-2.5, 0, 34.5, "walk"),
         (0, 0, 35, "walk"),
         (0, 0, 40, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def lever_bridge():
+    """A lever that slides a bridge over a pit, then a key on the far side."""
+    c = Course("set1_lever", "Lever Bridge", "meadow", 3)
+    c.spawn()
+    c.camera((0, 7, -9), (25, 0, 0))
+    c.ground(-4, 4, -4, 10)
+    c.key(0, 1.0, 4)
+    lever = c.lever_bridge(-2.5, 8.8)
+    c.pit(-4, 4, 10, 16)
+    c.ground(-4, 4, 16, 36)
+    c.checkpoint(17)
+    c.key(2.5, 1.0, 22)
+    c.gate(28)
+    c.goal(0, 32)
+    c.sides(-4, 36)
+    c.trees(-2, 36)
+    c.route([
+        (0, 0, 0, "walk"),
+        (-1.5, 0, 8.3, "walk", "key 1 at z 4 is on the way; the lever stands at (-2.5, 8.8)"),
+        (-1.5, 0, 8.3, "use", "Use: the handle swings over in half a second, then the bridge slides in", lever),
+        (-1.5, 0, 8.3, "wait", "until the bridge lies over the pit, 2.75 s of sliding", 3.3, lever),
+        (0, 0, 9.5, "walk"),
+        (0, 0, 17, "walk", "across the bridge"),
+        (2.5, 0, 22, "walk", "key 2"),
+        (0, 0, 26, "walk"),
+        (0, 0, 32, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def scaffold_ferry():
+    """A scaffold worked with the key E that ferries the character over a pit, then a tornado to
+    slip past."""
+    c = Course("set1_scaffold", "Scaffold Ferry", "meadow", 4)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 8)
+    c.key(0, 1.0, 4)
+    c.pit(-4, 4, 8, 16.9)
+    ferry = c.scaffold(9.85, keys=True)
+    c.ground(-4, 4, 16.9, 42)
+    c.checkpoint(18)
+    c.tornado(3.0, 24)
+    c.key(-2.5, 1.0, 28)
+    c.gate(34)
+    c.goal(0, 38)
+    c.sides(-4, 42)
+    c.trees(-2, 42)
+    c.route([
+        (0, 0, 0, "walk"),
+        (0, 0, 7.6, "walk", "key 1 at z 4 is on the way; the scaffold's deck waits at the edge"),
+        (0, 0, 9.85, "walk", "onto the deck; its handle is in reach"),
+        (0, 0, 9.85, "use", "E: the spring handle rises, and at its top the scaffold sets off", ferry),
+        (0, 0, 15.05, "ride", "5.2 m across at 2 m/s", 3.2, ferry),
+        (0, 0, 18.5, "walk"),
+        (0, 0, 18.5, "wait", "cross z 24 while the wind is at the other end of its sweep", 3.0),
+        (-2.5, 0, 28, "walk", "key 2"),
+        (0, 0, 31, "walk"),
+        (0, 0, 38, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def crane_crossing():
+    """A crane container to ride over a wide gap, a door that its post opens, and a tornado."""
+    c = Course("set1_crane", "Crane Crossing", "meadow", 5)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 8)
+    c.key(2.5, 1.0, 4)
+    c.pit(-4, 4, 8, 21.85)
+    crane = c.crane(9.55)
+    c.ground(-4, 4, 21.85, 47)
+    c.checkpoint(23)
+    door = c.door_post(27)
+    c.tornado(3.0, 31.5)
+    c.key(-2.5, 1.0, 34)
+    c.gate(39)
+    c.goal(0, 43)
+    c.sides(-4, 47)
+    c.trees(-2, 47)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.5, 0, 4, "walk", "key 1"),
+        (0, 0, 7.4, "walk", "the crane post on the left brings up the Crane button"),
+        (0, 0, 9.55, "walk", "onto the container's roof"),
+        (0, 0, 9.55, "use", "Crane: the container sets off along its rail", crane),
+        (0, 0, 20.3, "ride", "10.75 m at 4 m/s", 2.7, crane),
+        (0, 0, 23.5, "walk"),
+        (-1.7, 0, 25.3, "walk", "beside the door post"),
+        (-1.7, 0, 25.3, "use", "Use: the door swings open with its sound", door),
+        (-1.7, 0, 25.3, "wait", "the door takes a second to open", 1.2, door),
+        (0, 0, 26.2, "walk"),
+        (0, 0, 28.5, "walk", "through the door"),
+        (0, 0, 28.5, "wait", "cross z 31.5 while the wind is at the other end of its sweep", 3.0),
+        (-2.5, 0, 34, "walk", "key 2"),
+        (0, 0, 36.5, "walk"),
+        (0, 0, 43, "walk", "through the gate to the goal"),
     ])
     return c.build()
 
@@ -596,6 +758,17 @@ def describe(plan):
     for p in plan["platforms"]:
         lines.append(f"- Moving platform {p['size'][0]:g} x {p['size'][1]:g} m: {fmt(p['from'])} to {fmt(p['to'])}, "
                      f"{p['travel']:g} s each way, rests {p['pause']:g} s at each end.")
+    modes = {"touch": "the Use button", "crane": "the Crane button", "keys": "the key E"}
+    for d in plan["devices"]:
+        lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), worked with {modes[d['mode']]} within "
+                     f"{d['userDistance']:g} m of {fmt(d['reach'])}: it moves `{d['moves']}` from {fmt(d['closed'])} "
+                     f"to {fmt(d['open'])}." if d["closed"] != d["open"] else
+                     f"- {d['kind'].capitalize()} (`{d['object']}`), worked with {modes[d['mode']]} within "
+                     f"{d['userDistance']:g} m of {fmt(d['reach'])}: it opens the door at {fmt(d['open'])}.")
+    for t in plan["tornadoes"]:
+        lines.append(f"- Tornado (`{t['object']}`): its wind sweeps {fmt(t['from'])} to {fmt(t['to'])} in "
+                     f"{t['sweep']:g} s and back, pausing {t['pause']:g} s at each end, blowing all the time; walking "
+                     f"into it costs a heart (its volume is tagged \"Bot\").")
     if plan.get("finale"):
         f = plan["finale"]
         lines.append(f"- \"End\" volume at z {plan['end'][2]:g}; finale (`{f['template']}`, placed by the scene under "
@@ -603,8 +776,13 @@ def describe(plan):
     lines += ["", "Route:", ""]
     for i, r in enumerate(plan["route"]):
         extra = f" for {r['seconds']:g} s" if r["how"] == "wait" and r.get("seconds") else ""
+        if "device" in r:
+            extra += f" (device {r['device'] + 1})"
         note = f" ({r['note']})" if "note" in r else ""
-        lines.append(f"{i + 1}. {r['how']}{extra} to {fmt(r['at'])}{note}")
+        if r["how"] == "use":
+            lines.append(f"{i + 1}. use device {r['device'] + 1} at {fmt(r['at'])}{note}")
+        else:
+            lines.append(f"{i + 1}. {r['how']}{extra} to {fmt(r['at'])}{note}")
     return "\n".join(lines) + "\n"
 
 
@@ -615,7 +793,9 @@ def fmt(v):
 def main():
     props.write_prop_templates()
     props.write_prop_controllers()
-    sets = [("meadow", 2, [meadow_path(), tricky_tiles(), river_raft()]),
+    mechanisms.write_templates()
+    sets = [("meadow", 2, [meadow_path(), tricky_tiles(), river_raft(), lever_bridge(), scaffold_ferry(),
+                           crane_crossing()]),
             ("temple", 3, [temple_steps(), swamp_stones(), summit_shrine()])]
     doc = {
         "format": "keyway-level-plans/1",
@@ -636,7 +816,12 @@ def main():
             "the screen lifts. A wait on the route is timed by those cycles: tests/content/",
             "LevelPlaythroughTest.cpp plays every route with the real character, waiting at each wait",
             "until the plan's bot and platform motions say the way is clear, and checks that the bots",
-            "and platforms really move as written here.", ""]
+            "and platforms really move as written here.", "",
+            "Devices (levers, scaffolds, the crane and its door post) are worked on a \"use\" step, standing",
+            "within the device's reach: with the Use or Crane button in touch mode, with the key E in",
+            "keyboard mode; a wait or ride that names the device lasts until its moving part is where",
+            "the device sends it. Tornadoes start their sweeps when the level becomes active, as bots",
+            "do, and their wind costs a heart as a bot's touch does.", ""]
     for theme, scene, levels in sets:
         text += [f"# Scene {scene}: the {'first' if scene == 2 else 'second'} level set ({theme})", ""]
         text += [describe(p) for p in levels]

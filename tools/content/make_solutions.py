@@ -5,8 +5,12 @@
 A solution plays its level the way a player does, headless from the level scene as the start
 scene: a thumb on the floating joystick walks the route of the level's plan (content/levels.json)
 leg by leg, a second finger taps the jump button before each jump, the thumb lifts to wait for a
-bot or a moving platform and rests on the platform while it rides. The timeline ends a little
-after the goal (or after the game-complete panel of the finale) with a quit.
+bot or a moving platform and rests on the platform while it rides. A device is worked as its plan
+says: the second finger taps the Use or the Crane button where the controls canvas draws it, once
+the character stands in reach; a level with a keyboard-mode device is played on the keyboard
+instead, the walk on the Horizontal and Vertical axes (as a stick holds them), Space to jump and E
+for the device. The timeline ends a little after the goal (or after the game-complete panel of the
+finale) with a quit.
 
 The legs are timed against real runs of the keyway command: for each leg the script plays the
 timeline written so far with the current input held on, traces every frame, and takes from the
@@ -36,6 +40,10 @@ THUMB = (400.0, 300.0)      # where the thumb goes down: inside the joystick's a
 THUMB_REACH = 90.0          # how far the thumb drags from there (full walking speed from any drag)
 JUMP_BUTTON = (1710.0, 210.0)  # centre of the jump button (bottom right, 230 px across)
 JUMP_TAP = 6                # frames the jump finger stays down
+BUTTON_TAP = 6              # frames a finger (or the key E) stays on a device's button
+BUTTONS = {"touch": (1710.0, 500.0), "crane": (1220.0, 320.0)}  # centres of the Use and Crane buttons
+BUTTON_DELAY = 3            # frames between coming to rest in reach and the tap
+DEVICE_REST = 0.1           # a device's moving part has arrived this close to where it was sent
 
 WALK = 2.0                  # walking speed, metres per second
 ARRIVE = 0.15               # a waypoint is reached this close (xz)
@@ -123,11 +131,19 @@ class Solver:
         self.events = []  # (frame, action) in the order written
         self.thumb_down = False
         self.stick = None  # the stick angle the thumb holds
-        self.bots = [f"/Level{index}/Hazards/BotPatrol{n + 1}/Bot:position" for n in range(len(plan["bots"]))]
+        # Bots and the wind of tornadoes are both in the way to walk round.
+        self.bots = [f"/Level{index}/Hazards/BotPatrol{n + 1}/Bot:position" for n in range(len(plan["bots"]))] + [
+            f"/Level{index}/{t['object']}:position" for t in plan["tornadoes"]]
+        # Devices: where their moving part is, or for a door post how far its door has opened.
+        self.devices = [f"/Level{index}/{d['object']}:OnlyFrontOpenDoor.input" if d["closed"] == d["open"]
+                        else f"/Level{index}/{d['moves']}:position" for d in plan["devices"]]
+        # A level with a keyboard-mode device is played with the keyboard: the walk on the
+        # Horizontal and Vertical axes, Space to jump and E for the devices.
+        self.keys = any(d["mode"] == "keys" for d in plan["devices"])
         self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
                           for n in range(len(plan["platforms"]))]
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
-                       OPENED] + self.bots + self.platforms
+                       OPENED] + self.bots + self.platforms + self.devices
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
         self.runs = 0
 
@@ -137,23 +153,51 @@ class Solver:
         self.events.append((frame, action))
 
     def press(self, frame, angle):
+        if self.keys:
+            self.axes(frame, angle)
+            self.thumb_down, self.stick = True, angle
+            return frame
         self.add(frame, {"touch": 0, "phase": "began", "pos": list(THUMB)})
         self.add(frame + 1, {"touch": 0, "phase": "moved", "pos": thumb_at(angle)})
         self.thumb_down, self.stick = True, angle
         return frame + 1
 
     def steer(self, frame, angle):
-        self.add(frame, {"touch": 0, "phase": "moved", "pos": thumb_at(angle)})
+        if self.keys:
+            self.axes(frame, angle)
+        else:
+            self.add(frame, {"touch": 0, "phase": "moved", "pos": thumb_at(angle)})
         self.stick = angle
 
     def lift(self, frame):
-        self.add(frame, {"touch": 0, "phase": "ended", "pos": thumb_at(self.stick) if self.stick is not None
-                         else list(THUMB)})
+        if self.keys:
+            self.axes(frame, None)
+        else:
+            self.add(frame, {"touch": 0, "phase": "ended", "pos": thumb_at(self.stick) if self.stick is not None
+                             else list(THUMB)})
         self.thumb_down, self.stick = False, None
 
+    def axes(self, frame, angle):
+        """The walk axes held at a stick angle (None: let go)."""
+        a = math.radians(angle) if angle is not None else None
+        self.add(frame, {"axis": "Horizontal", "value": round(math.sin(a), 4) + 0.0 if a is not None else 0})
+        self.add(frame, {"axis": "Vertical", "value": round(math.cos(a), 4) + 0.0 if a is not None else 0})
+
+    def tap(self, frame, key, pos):
+        """A key (keyboard play) or a second finger (touch play) down and up again."""
+        if self.keys:
+            self.add(frame, {"key": key, "down": True})
+            self.add(frame + JUMP_TAP, {"key": key, "down": False})
+        else:
+            self.add(frame, {"touch": 1, "phase": "began", "pos": list(pos)})
+            self.add(frame + JUMP_TAP, {"touch": 1, "phase": "ended", "pos": list(pos)})
+
     def tap_jump(self, frame):
-        self.add(frame, {"touch": 1, "phase": "began", "pos": list(JUMP_BUTTON)})
-        self.add(frame + JUMP_TAP, {"touch": 1, "phase": "ended", "pos": list(JUMP_BUTTON)})
+        self.tap(frame, "Space", JUMP_BUTTON)
+
+    @staticmethod
+    def is_tap(action):
+        return action.get("touch") == 1 or "key" in action
 
     def document(self, quit_frame):
         ordered = sorted(enumerate(self.events), key=lambda e: (e[1][0], e[0]))
@@ -229,7 +273,7 @@ class Solver:
                     break
             else:
                 raise SystemExit(f"level {self.number}: the leg toward {target} does not settle")
-            self.events = self.events[:base] + [e for e in self.events[base:] if e[0] <= end or e[1]["touch"] == 1]
+            self.events = self.events[:base] + [e for e in self.events[base:] if e[0] <= end or self.is_tap(e[1])]
             self.stick = self.held_stick()
             self.check_unharmed(frames, end)
             if stop:
@@ -252,7 +296,14 @@ class Solver:
                 self.steer(f, want)
 
     def held_stick(self):
-        """The stick angle of the thumb's last drag."""
+        """The stick angle of the thumb's last drag (or of the walk axes)."""
+        if self.keys:
+            held = {}
+            for _, a in reversed(self.events):
+                if "axis" in a and a["axis"] not in held:
+                    held[a["axis"]] = a["value"]
+            h, v = held.get("Horizontal", 0), held.get("Vertical", 0)
+            return math.degrees(math.atan2(h, v)) if h or v else None
         for _, a in reversed(self.events):
             if a.get("touch") == 0 and a["phase"] == "moved":
                 return math.degrees(math.atan2(a["pos"][0] - THUMB[0], a["pos"][1] - THUMB[1]))
@@ -310,6 +361,31 @@ class Solver:
                 return f + 1
         raise SystemExit(f"level {self.number}: the platform never rested at {rest_at}")
 
+    def use(self, start, device):
+        """Taps the device's control once the character has come to rest in its reach; returns the
+        frame after the tap."""
+        mode = self.plan["devices"][device]["mode"]
+        frame = start + BUTTON_DELAY
+        self.tap(frame, "E", BUTTONS.get(mode, JUMP_BUTTON))
+        return frame + BUTTON_TAP + 1
+
+    def wait_device(self, start, device):
+        """Stands (or rides) until the device's moving part has come to rest where the device sends
+        it, or its door is fully open; returns the frame after."""
+        d, trace = self.plan["devices"][device], self.devices[device]
+        frames = self.run(start + int(LEG_LIMIT * FPS))
+        for f in range(start, max(frames) + 1):
+            now, before = frames[f][trace], frames.get(f - 1, {}).get(trace)
+            if d["closed"] == d["open"]:
+                arrived = now is not None and now >= 1
+            else:
+                arrived = (now is not None and before == now and
+                           math.dist(now, d["open"]) < DEVICE_REST)
+            if arrived:
+                self.check_unharmed(frames, f)
+                return f + 1
+        raise SystemExit(f"level {self.number}: device {device + 1} never arrived")
+
     def wait_bots(self, start, path):
         """Stands still until walking the path (xz points from here) meets no bot in the next few
         seconds, judged by where the bots really are in a run that waits on. Returns the frame
@@ -364,7 +440,11 @@ class Solver:
             target = (step["at"][0], step["at"][2])
             nxt = route[i + 1]["how"] if i + 1 < len(route) else None
             last = i + 1 == len(route)
-            if how == "wait":
+            if how == "use":
+                frame = self.use(frame, step["device"])
+            elif how in ("wait", "ride") and "device" in step:
+                frame = self.wait_device(frame, step["device"])
+            elif how == "wait":
                 ride = i + 2 < len(route) and route[i + 2]["how"] == "ride"
                 if ride:
                     trace, rest = self.platform_stopping_at(route[i + 1]["at"])
@@ -378,8 +458,8 @@ class Solver:
                 reached = (lambda v: v[PANEL] is not None) if finale else (lambda v: v[GOAL] is True)
                 frame, frames = self.walk(frame, target, done=reached)
             else:
-                onto = self.platform_stopping_at(step["at"])[0] if nxt == "ride" else None
-                frame, _ = self.walk(frame, target, stop=nxt in ("wait", "ride"), jump=how == "jump", onto=onto)
+                onto = self.platform_stopping_at(step["at"])[0] if nxt == "ride" and "device" not in route[i + 1] else None
+                frame, _ = self.walk(frame, target, stop=nxt in ("wait", "ride", "use"), jump=how == "jump", onto=onto)
         goal = frame - 1
         if self.thumb_down:
             self.lift(frame + int(FINISH_HOLD * FPS))
@@ -425,7 +505,7 @@ class Solver:
         route = self.plan["route"]
         out = []
         for step in route[i + 1:]:
-            if step["how"] in ("wait", "ride"):
+            if step["how"] in ("wait", "ride", "use"):
                 break
             out.append((step["at"][0], step["at"][2]))
         return out
