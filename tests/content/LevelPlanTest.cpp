@@ -63,7 +63,8 @@ struct LevelWorld : test::PhysicsScene {
     static bool InGate(const Collider* c) {
         for (const Transform* t = &c->transform(); t; t = t->parent()) {
             if (t->object().name() == "ExitDoor") return true;
-            const OnlyFrontOpenDoor* door = t->parent() ? t->parent()->object().GetComponent<OnlyFrontOpenDoor>() : nullptr;
+            const OnlyFrontOpenDoor* door =
+                t->parent() ? t->parent()->object().GetComponent<OnlyFrontOpenDoor>() : nullptr;
             if (door && door->door.Get() == t) return true;
         }
         return false;
@@ -162,7 +163,8 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
         ASSERT_NE(moves, nullptr) << d["moves"];
         ASSERT_NE(w.level->transform().Find(d["object"].get<std::string>()), nullptr) << d["object"];
         if (d["closed"] != d["open"]) {
-            EXPECT_LT(glm::distance(moves->position(), V(d["closed"])), 1e-3f) << d["moves"] << " rests where the plan says";
+            EXPECT_LT(glm::distance(moves->position(), V(d["closed"])), 1e-3f)
+                << d["moves"] << " rests where the plan says";
         }
     }
     for (const json& t : plan["tornadoes"]) {
@@ -226,7 +228,7 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
         for (int k = 1; k <= samples; ++k) {
             vec3 p = glm::mix(from, at, float(k) / samples);
             float f = w.FloorAt(p.x, p.z, std::max(last, p.y) + 1.0f);
-            if (std::isnan(f)) f = DeckAt(plan, p.x, p.z);  // a device's deck where it comes
+            if (std::isnan(f)) f = DeckAt(plan, p.x, p.z);                   // a device's deck where it comes
             if (fromPlatform && std::isnan(f) && k * 0.2f < 1.6f) continue;  // the platform fills the gap
             ASSERT_FALSE(std::isnan(f)) << "no floor at (" << p.x << ", " << p.z << ")";
             EXPECT_LE(f - last, kStepUp) << "a climb at (" << p.x << ", " << p.z << ")";

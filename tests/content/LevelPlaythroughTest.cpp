@@ -15,9 +15,9 @@
 
 #include "app/EngineModules.h"
 #include "engine/animation/AnimationSystem.h"
-#include "engine/ui/Button.h"
 #include "engine/scene/Content.h"
 #include "engine/scene/TemplateAsset.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Camera.h"
 #include "game/GameTypes.h"
 #include "game/character/CameraTarget.h"

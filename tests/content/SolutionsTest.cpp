@@ -195,8 +195,9 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
             const json& v = p.Value(i, item);
             if (v.is_null()) continue;
             if (!first) first = i;
-            const bool there = d["closed"] == d["open"] ? v.get<float>() >= 1.0f
-                                                        : glm::distance(test::PlanVec(v), test::PlanVec(d["open"])) < 0.1f;
+            const bool there = d["closed"] == d["open"]
+                                   ? v.get<float>() >= 1.0f
+                                   : glm::distance(test::PlanVec(v), test::PlanVec(d["open"])) < 0.1f;
             if (there && !arrived) arrived = i;
         }
         ASSERT_TRUE(first.has_value()) << item;
