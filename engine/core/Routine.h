@@ -14,6 +14,7 @@
 //   }
 //   StartRoutine(Blink());
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -41,6 +42,11 @@ public:
         Wait wait;
         std::coroutine_handle<promise_type> parent;  // the routine awaiting this one, if nested
         std::exception_ptr error;
+
+        // Frames come from a pool of freed frames of the same size, so a routine started again and
+        // again (a device's pause, a blink) allocates only the first time.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

@@ -28,7 +28,14 @@ RoutineScheduler::~RoutineScheduler() {
 RoutineHandle RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    auto task = std::make_unique<RoutineTask>();
+    std::unique_ptr<RoutineTask> task;
+    if (spare_.empty()) {
+        task = std::make_unique<RoutineTask>();
+    } else {
+        task = std::move(spare_.back());
+        spare_.pop_back();
+        *task = RoutineTask{};
+    }
     task->id = nextId_++;
     task->owner = &owner;
     task->root = task->current = h;
@@ -148,8 +155,16 @@ void RoutineScheduler::Collect() {
     stopped_.clear();
     // Dead entries leave the list once they are half of it: ending a scene of many routines, one
     // owner at a time, takes time in proportion to their number.
+    // Their records are kept for the next routines started, so starting one allocates no record.
     if (dead_ * 2 < tasks_.size()) return;
-    std::erase_if(tasks_, [](const std::unique_ptr<RoutineTask>& t) { return !t->root; });
+    size_t kept = 0;
+    for (std::unique_ptr<RoutineTask>& t : tasks_) {
+        if (t->root)
+            tasks_[kept++] = std::move(t);  // keeps start order
+        else
+            spare_.push_back(std::move(t));
+    }
+    tasks_.resize(kept);
     dead_ = 0;
 }
 

@@ -52,6 +52,7 @@ private:
     const Time& time_;
     std::vector<std::unique_ptr<RoutineTask>> tasks_;  // in start order; a collected one has no root
     std::vector<RoutineTask*> stopped_;                // stopped since the last Collect
+    std::vector<std::unique_ptr<RoutineTask>> spare_;  // collected records, reused by Start
     size_t dead_ = 0;                                  // collected entries still in tasks_
     uint64_t nextId_ = 1;
     uint64_t serial_ = 0;
