@@ -2,16 +2,19 @@
 
 #include "engine/core/Reflect.h"
 #include "game/mechanisms/CraneAnimation.h"
+#include "game/mechanisms/CapstartDoor.h"
 #include "game/mechanisms/CraneButton.h"
 #include "game/mechanisms/Lever.h"
 #include "game/mechanisms/OneLeverTwoGround.h"
+#include "game/mechanisms/OpenDoor.h"
+#include "game/mechanisms/PlayerCapstar.h"
 #include "game/mechanisms/Scoffolding.h"
 #include "game/mechanisms/Tornado.h"
 #include "game/mechanisms/Tornado2.h"
 
 namespace kw {
 
-// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes).
+// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes, capstans) and the block-slot door.
 void RegisterMechanismTypes() {
     Registry& r = Registry::Get();
     r.Of<Lever>();
@@ -21,6 +24,9 @@ void RegisterMechanismTypes() {
     r.Of<CraneButton>();
     r.Of<Tornado>();
     r.Of<Tornado2>();
+    r.Of<PlayerCapstar>();
+    r.Of<CapstartDoor>();
+    r.Of<OpenDoor>();
 }
 
 }  // namespace kw
