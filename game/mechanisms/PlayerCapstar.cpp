@@ -10,6 +10,11 @@
 
 namespace kw {
 
+namespace {
+// Length across the floor.
+float Across(vec3 v) { return glm::length(vec2(v.x, v.z)); }
+}  // namespace
+
 void PlayerCapstar::Reflect(TypeBuilder<PlayerCapstar>& t) {
     t.Field("f", &PlayerCapstar::f)
         .Field("player", &PlayerCapstar::player)
@@ -87,6 +92,7 @@ void PlayerCapstar::TakeOrRelease() {
     const Transform* character = player.Get();
     if (!character) return;
     lastF = f[NearestBar(character->position())];
+    left_ = character->position();
     Connect(true);
 }
 
@@ -106,19 +112,15 @@ void PlayerCapstar::Pull(float dt) {
     if (!character || !bar) return;
     const vec3 at = character->position();
     const vec3 target(bar->position().x, at.y, bar->position().z);
-    // The character's own forward walk carries it no further than its bar's line: held to a bar
-    // that stands still (or turns slower than the walk) it stays at the bar instead of walking on.
-    vec3 ahead = bar->forward();
-    ahead.y = 0;
-    vec3 position = at;
-    if (glm::dot(ahead, ahead) > 1e-8f) {
-        ahead = glm::normalize(ahead);
-        const float past = glm::dot(at - target, ahead);
-        if (past > 0) position -= ahead * past;
-    }
+    // The character's own walk (or anything else that moved it since) takes it no further from its
+    // bar than the last pull left it: pushing a capstan that stands still, or turns slower than the
+    // walk, it stays at its bar instead of walking on past it.
+    const float before = Across(left_ - target), now = Across(at - target);
+    const vec3 position = now > before ? target + (at - target) * (before / now) : at;
     const float t = Clamp01(dt * posSpeed);
     character->SetPosition(position + (target - position) * t);
     character->SetRotation(Nlerp(character->rotation(), bar->rotation(), t));
+    left_ = character->position();
 }
 
 }  // namespace kw

@@ -4,6 +4,10 @@
 // nearest of the four bars, or lets go of the one held, and is acted on in the same frame; while a
 // bar is held, the character is drawn to it (its own height kept) and turned to face along it,
 // from the frame after the press on. The movement controller's CapstartConnect follows the hold.
+//
+// Each bar faces the way a push turns the capstan (for a rotor turning its yaw up, a bar at
+// local (0, 0, r) faces +x): the character is turned to face along it and walks that way. Its
+// walk never takes it further from its bar than the last pull left it.
 #include <vector>
 
 #include "engine/core/Reflect.h"
@@ -49,6 +53,7 @@ private:
     void Connect(bool connected);
 
     bool ready_ = false;  // the bars are set
+    vec3 left_{0};        // where the take or the last pull left the character
 };
 
 }  // namespace kw
