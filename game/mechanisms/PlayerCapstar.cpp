@@ -1,5 +1,6 @@
 #include "game/mechanisms/PlayerCapstar.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/MissingReference.h"
@@ -25,7 +26,30 @@ void PlayerCapstar::Reflect(TypeBuilder<PlayerCapstar>& t) {
         .Field("UserDistance", &PlayerCapstar::UserDistance)
         .Field("isMobile", &PlayerCapstar::isMobile)
         .Field("mobileButtonOpen", &PlayerCapstar::mobileButtonOpen)
-        .Field("start", &PlayerCapstar::start);
+        .Field("start", &PlayerCapstar::start)
+        .Warnings(&PlayerCapstar::CheckWarnings);
+}
+
+void PlayerCapstar::CheckWarnings(std::vector<std::string>& warnings) const {
+    int set = 0;
+    for (int i = 0; i < int(f.size()) && i < kBars; ++i) set += bool(f[i]);
+    if (set < kBars) {
+        warnings.push_back("f sets " + std::to_string(set) +
+                           " of the four bars (entries 0 to 3); the capstan does nothing");
+        return;
+    }
+    int farthest = 0;
+    float away = 0;
+    for (int i = 0; i < kBars; ++i) {
+        const float d = glm::distance(transform().position(), f[i]->position());
+        if (d > away) farthest = i, away = d;
+    }
+    if (away <= UserDistance) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "f[%d] is %.2f from the capstan, beyond UserDistance %g: a character held there cannot let go",
+                  farthest, away, UserDistance);
+    warnings.push_back(text);
 }
 
 int PlayerCapstar::NearestBar(vec3 point) const {

@@ -8,6 +8,7 @@
 // Each bar faces the way a push turns the capstan (for a rotor turning its yaw up, a bar at
 // local (0, 0, r) faces +x): the character is turned to face along it and walks that way. Its
 // walk never takes it further from its bar than the last pull left it.
+#include <string>
 #include <vector>
 
 #include "engine/core/Reflect.h"
@@ -35,6 +36,9 @@ public:
     // The first of the bars 0..3 nearest to a point (the first of equal distances); -1 when fewer
     // than four bars are set.
     int NearestBar(vec3 point) const;
+    // For keyway --check: fewer than four bars, and bars beyond the reach (the character could
+    // not let go there).
+    void CheckWarnings(std::vector<std::string>& warnings) const;
 
     void Start() override;
     void Update() override;

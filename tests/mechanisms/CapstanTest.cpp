@@ -9,10 +9,12 @@
 #include <utility>
 
 #include "engine/physics/Joints.h"
+#include "engine/render/DebugLines.h"
 #include "game/common/GameManager.h"
 #include "game/controls/ControlSetup.h"
 #include "game/mechanisms/CapstartDoor.h"
 #include "game/mechanisms/PlayerCapstar.h"
+#include "game/mechanisms/ReachGizmos.h"
 #include "tests/character/ThirdPersonControllerScene.h"
 
 namespace kw {
@@ -49,9 +51,8 @@ struct CapstanScene : test::PlayerScene {
             if (down) input.SetKey(down, true);
         });
         // The camera rig: the main camera turns with the follow target at once.
-        loop.renderHooks.push_back([this] {
-            cameraObject.transform().SetRotation(Euler(0, cameraRoot.transform().eulerAngles().y, 0));
-        });
+        loop.renderHooks.push_back(
+            [this] { cameraObject.transform().SetRotation(Euler(0, cameraRoot.transform().eulerAngles().y, 0)); });
         holder.SetActive(false);
         GameManager& manager = holder.AddComponent<GameManager>();
         manager.activeChar = player;
@@ -121,10 +122,10 @@ TEST(CapstanBars, TheNearestBarIsTheFirstOfEqualDistances) {
     };
     const float h = kRadius / 2;  // equally far from two neighbouring bars, exactly
     CapstanScene s;
-    for (const Case& c : {Case{"NearBar0", {0.1f, 0, 2}, 0}, Case{"NearBar3", {-2, 0, 0.1f}, 3},
-                          Case{"Between0And1", {h, 0, h}, 0}, Case{"Between1And2", {h, 0, -h}, 1},
-                          Case{"Between2And3", {-h, 0, -h}, 2}, Case{"Between3And0", {-h, 0, h}, 0},
-                          Case{"AtTheCentre", {0, 0, 0}, 0}})
+    for (const Case& c :
+         {Case{"NearBar0", {0.1f, 0, 2}, 0}, Case{"NearBar3", {-2, 0, 0.1f}, 3}, Case{"Between0And1", {h, 0, h}, 0},
+          Case{"Between1And2", {h, 0, -h}, 1}, Case{"Between2And3", {-h, 0, -h}, 2},
+          Case{"Between3And0", {-h, 0, h}, 0}, Case{"AtTheCentre", {0, 0, 0}, 0}})
         EXPECT_EQ(s.capstar.NearestBar(c.at), c.bar) << c.name;
 }
 
@@ -278,8 +279,8 @@ TEST(CapstanDoor, SlidesWithTheTurnAndDoorOpenPose) {
     struct Case {
         float pose, yaw, x;
     };
-    for (const Case& c : {Case{1, 0, 0}, Case{1, 175, -0.5f}, Case{1, 350, -1}, Case{2, 87.5f, -0.5f},
-                          Case{2, 175, -1}, Case{2, 300, -1}, Case{1, 358, 0}}) {
+    for (const Case& c : {Case{1, 0, 0}, Case{1, 175, -0.5f}, Case{1, 350, -1}, Case{2, 87.5f, -0.5f}, Case{2, 175, -1},
+                          Case{2, 300, -1}, Case{1, 358, 0}}) {
         CapstanScene s;
         s.body.isKinematic = true;
         s.capstan.DoorOpenPose = c.pose;
@@ -323,8 +324,9 @@ TEST(CapstanTurning, PushingTurnsTheRotorCarriesTheCharacterAndOpensTheDoor) {
         s.Push(1, 1);
         const vec3 feet = s.feet(), bar = s.Bar(0).position();
         widest = std::max(widest, std::abs(glm::length(vec2(feet.x, feet.z)) - kRadius));
-        furthestBehind = std::max(furthestBehind, std::abs(DeltaAngle(Degrees(std::atan2(feet.x, feet.z)),
-                                                                      Degrees(std::atan2(bar.x, bar.z)))));
+        furthestBehind =
+            std::max(furthestBehind,
+                     std::abs(DeltaAngle(Degrees(std::atan2(feet.x, feet.z)), Degrees(std::atan2(bar.x, bar.z)))));
     }
     EXPECT_LT(widest, 0.35f);
     EXPECT_LT(furthestBehind, 35);
@@ -368,6 +370,16 @@ TEST(CapstanTurning, ReleasedWithTheStickAtRestItWindsBackAtOnce) {
     s.Frames(200);
     EXPECT_LT(CapstartDoor::Turn(s.Yaw()), 2);
     EXPECT_NEAR(s.DoorX(), 0, 0.01f);
+}
+
+TEST(CapstanBars, TheReachOverlayDrawsTheReachAroundTheCapstan) {
+    CapstanScene s;
+    s.capstanRoot.transform().SetPosition(vec3(1, 0, 2));
+    DebugLines lines(s.world);
+    DrawReachSpheres(s.world, lines);
+    ASSERT_EQ(lines.vertices().size(), 3 * DebugLines::kCircleSegments * 2);
+    for (const auto& v : lines.vertices())
+        EXPECT_NEAR(glm::distance(v.position, vec3(1, 0, 2)), s.capstar.UserDistance, 1e-4f);
 }
 
 TEST(CapstanReferences, MissingOnesAreReportedOnceAndNothingBreaks) {

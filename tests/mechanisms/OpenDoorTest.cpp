@@ -60,9 +60,9 @@ TEST_F(OpenDoorWorld, OpensOnlyWithAllThreeBlocksIn) {
     struct Case {
         bool a, b, c, opened;
     };
-    for (const Case& k : {Case{true, true, false, false}, Case{true, false, true, false}, Case{false, true, true, false},
-                          Case{true, true, true, true}, Case{false, true, true, false}, Case{true, true, true, true},
-                          Case{false, false, false, false}}) {
+    for (const Case& k : {Case{true, true, false, false}, Case{true, false, true, false},
+                          Case{false, true, true, false}, Case{true, true, true, true}, Case{false, true, true, false},
+                          Case{true, true, true, true}, Case{false, false, false, false}}) {
         Fill(k.a, k.b, k.c);
         Frames(1);
         EXPECT_EQ(door.opened, k.opened) << k.a << k.b << k.c;
