@@ -90,6 +90,11 @@ Routine PlayerCapstar::SetUp() {
     start = true;
 }
 
+void PlayerCapstar::OnDisable() {
+    ListReach(world(), false);
+    if (playerconnect) Connect(false);
+}
+
 bool PlayerCapstar::ReachSphere(vec3& centre, float& radius) const {
     centre = transform().position();
     radius = UserDistance;
@@ -115,7 +120,9 @@ void PlayerCapstar::TakeOrRelease() {
     if (playerconnect) return Connect(false);
     const Transform* character = player.Get();
     if (!character) return;
-    lastF = f[NearestBar(character->position())];
+    const int nearest = NearestBar(character->position());
+    if (nearest < 0) return ReportMisconfigured(*this, "a bar of f is gone; the capstan cannot be taken");
+    lastF = f[nearest];
     left_ = character->position();
     Connect(true);
 }

@@ -43,7 +43,9 @@ public:
     void Start() override;
     void Update() override;
     void OnEnable() override { ListReach(world(), true); }
-    void OnDisable() override { ListReach(world(), false); }
+    // A capstan switched off (its level left) lets go of the character, which would otherwise
+    // stay held to a forward push.
+    void OnDisable() override;
     bool ReachSphere(vec3& centre, float& radius) const override;
 
     static void Reflect(TypeBuilder<PlayerCapstar>& t);

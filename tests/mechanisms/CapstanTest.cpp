@@ -372,6 +372,30 @@ TEST(CapstanTurning, ReleasedWithTheStickAtRestItWindsBackAtOnce) {
     EXPECT_NEAR(s.DoorX(), 0, 0.01f);
 }
 
+TEST(CapstanBars, ACapstanSwitchedOffLetsGo) {
+    CapstanScene s;
+    s.Frames(2);
+    s.Press();
+    ASSERT_TRUE(s.controller.CapstartConnect);
+    s.capstanRoot.SetActive(false);
+    EXPECT_FALSE(s.capstar.playerconnect);
+    EXPECT_FALSE(s.controller.CapstartConnect) << "the character walks freely again";
+}
+
+TEST(CapstanBars, ABarDestroyedInPlayIsReportedAndNothingIsTaken) {
+    CapstanScene s;
+    s.Frames(2);
+    s.world.Destroy(s.Bar(1).object());
+    s.Frames(1);
+    s.Press();
+    s.Frames(1);
+    s.Press();
+    EXPECT_FALSE(s.capstar.playerconnect);
+    int reports = 0;
+    for (const std::string& e : s.log.errors()) reports += e.find("a bar of f is gone") != std::string::npos;
+    EXPECT_EQ(reports, 1);
+}
+
 TEST(CapstanBars, TheReachOverlayDrawsTheReachAroundTheCapstan) {
     CapstanScene s;
     s.capstanRoot.transform().SetPosition(vec3(1, 0, 2));
