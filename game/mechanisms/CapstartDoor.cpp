@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/character/GroundworkInputs.h"
 #include "game/common/GameManager.h"
+#include "game/mechanisms/Interaction.h"
 #include "game/mechanisms/PlayerCapstar.h"
 
 namespace kw {
@@ -68,15 +69,15 @@ Routine CapstartDoor::SetUp() {
     }
     playerInputs = CharacterInputs();
     capstar = object().GetComponentInParent<PlayerCapstar>();
-    ready_ = RequireReferences(*this, {{"Door", bool(Door)},
-                                       {"hingeJoint (a HingeJoint on this object)", bool(hingeJoint)},
-                                       {"capstar (a PlayerCapstar here or above)", bool(capstar)}});
     start = true;
 }
 
+// A reference missing at setup, or gone since (a broken joint, a destroyed door), is reported once.
 void CapstartDoor::Update() {
-    if (!start || !ready_) return;
-    if (!hingeJoint) return ReportMissing(*this, "hingeJoint", "the capstan's motor is gone; the door stays");
+    if (!start || !RequireReferences(*this, {{"Door", bool(Door)},
+                                             {"hingeJoint (a HingeJoint on this object)", bool(hingeJoint)},
+                                             {"capstar (a PlayerCapstar here or above)", bool(capstar)}}))
+        return;
     const float turn = Turn(transform().localEulerAngles().y);
     DriveMotor(turn);
     MoveDoor(turn);

@@ -63,8 +63,6 @@ private:
     void DriveMotor(float turn);
     void WriteMotor(float targetVelocity, float force);
     void MoveDoor(float turn);
-
-    bool ready_ = false;  // every reference the capstan needs was found
 };
 
 }  // namespace kw

@@ -410,20 +410,26 @@ TEST(CapstanReferences, MissingOnesAreReportedOnceAndNothingBreaks) {
     struct Case {
         const char* name;
         void (*spoil)(CapstanScene&);
+        bool inPlay;  // spoilt while the bar is held, not before the first frame
         const char* message;
     };
     for (const Case& c : {
-             Case{"ThreeBars", [](CapstanScene& s) { s.capstar.f.pop_back(); }, "f has 3 entries"},
-             Case{"BarUnset", [](CapstanScene& s) { s.capstar.f[2] = nullptr; }, "f[2] is not set"},
-             Case{"NoDoor", [](CapstanScene& s) { s.capstan.Door = nullptr; }, "Door is not set"},
-             Case{"NoHinge", [](CapstanScene& s) { s.world.Destroy(s.hinge); }, "hingeJoint"},
-             Case{"HingeUpsideDown", [](CapstanScene& s) { s.hinge.axis = -kUp; }, "hingeJoint.axis"},
+             Case{"ThreeBars", [](CapstanScene& s) { s.capstar.f.pop_back(); }, false, "f has 3 entries"},
+             Case{"BarUnset", [](CapstanScene& s) { s.capstar.f[2] = nullptr; }, false, "f[2] is not set"},
+             Case{"NoDoor", [](CapstanScene& s) { s.capstan.Door = nullptr; }, false, "Door is not set"},
+             Case{"NoHinge", [](CapstanScene& s) { s.world.Destroy(s.hinge); }, false, "hingeJoint"},
+             Case{"HingeUpsideDown", [](CapstanScene& s) { s.hinge.axis = -kUp; }, false, "hingeJoint.axis"},
+             Case{"DoorDestroyed", [](CapstanScene& s) { s.world.Destroy(s.leaf); }, true, "Door is not set"},
+             Case{"HingeDestroyed", [](CapstanScene& s) { s.world.Destroy(s.hinge); }, true, "hingeJoint"},
+             Case{"CapstarDestroyed", [](CapstanScene& s) { s.world.Destroy(s.capstar); }, true, "capstar"},
          }) {
         CapstanScene s;
-        c.spoil(s);
+        if (!c.inPlay) c.spoil(s);
         s.Frames(2);
         s.Press();
-        s.Push(1, 50);
+        s.Push(1, 20);
+        if (c.inPlay) c.spoil(s);
+        s.Push(1, 30);
         s.Press();
         s.Push(1, 5);
         int reports = 0;
