@@ -9,14 +9,16 @@ bot or a moving platform and rests on the platform while it rides. A device is w
 says: the second finger taps the Use or the Crane button where the controls canvas draws it, once
 the character stands in reach; a level with a keyboard-mode device is played on the keyboard
 instead, the walk on the Horizontal and Vertical axes (as a stick holds them), Space to jump and E
-for the device. The timeline ends a little after the goal (or after the game-complete panel of the
-finale) with a quit.
+for the device. A load (a box or a numbered block) is carried by taps of the Hold button (F on the
+keyboard), one tap picking it up and the next putting it down; a capstan is pushed round with the
+thumb held straight forward while the character holds a bar. The timeline ends a little after the
+goal (or after the game-complete panel of the finale) with a quit.
 
 The legs are timed against real runs of the keyway command: for each leg the script plays the
 timeline written so far with the current input held on, traces every frame, and takes from the
 trace the frame at which the leg is done (the character at the waypoint, grounded after a jump,
-the platform at rest, the way past the bots clear); the next leg's input starts in the frame after
-it. Headless runs are deterministic, so the finished timeline replays exactly. The finished
+the platform at rest, the way past the bots clear, the load taken or let go, the capstan's door
+open); the next leg's input starts in the frame after it. Headless runs are deterministic, so the finished timeline replays exactly. The finished
 timeline is then played at 30, 60 and 120 frames per second and must finish the level at each.
 
     tools/content/make_solutions.py --keyway build/NAME/keyway [--level NN ...]
@@ -43,6 +45,10 @@ JUMP_TAP = 6                # frames the jump finger stays down
 BUTTON_TAP = 6              # frames a finger (or the key E) stays on a device's button
 BUTTONS = {"touch": (1710.0, 500.0), "crane": (1220.0, 320.0)}  # centres of the Use and Crane buttons
 BUTTON_DELAY = 3            # frames between coming to rest in reach and the tap
+HOLD_BUTTON = (1460.0, 430.0)  # centre of the Hold button
+CARRY_TAP = 2               # frames the finger stays on the Hold button: over at least one physics step
+                            # at every frame rate, and up before a block just put down could be
+                            # picked up again by the finger still on the button
 DEVICE_REST = 0.1           # a device's moving part has arrived this close to where it was sent
 
 WALK = 2.0                  # walking speed, metres per second
@@ -61,6 +67,8 @@ FINISH_HOLD = 0.5           # seconds the thumb stays on after the goal or the f
 FRAME_RATES = (30, 60, 120)  # a finished timeline is checked at each: phones run at all three
 AFTER_PANEL = 1.0           # seconds kept after the game-complete panel opens
 
+STOPS = ("wait", "ride", "use", "carry", "push")  # route steps the character stands still for
+
 POSITION = "tag:Player:position"
 CAMERA = "MainCamera:rotation"
 GROUNDED = "ThirdPersonController.Grounded"
@@ -69,6 +77,8 @@ KEYS, KEYS_NEEDED = "oyunKontrol.toplananAnahtar", "oyunKontrol.toplamAnahtar"
 HEARTS, DYING, GOAL = "oyunKontrol.toplananKalp", "oyunKontrol.gzlzmn", "oyunKontrol.hedef"
 PANEL = "GameCompMenu.open"
 OPENED = "settings:OpenedLevel"
+BOX_CARRIED, BOX_BUSY = "MovableBox.playerConnect", "MovableBox.run"  # a box acts once a second
+BLOCK_HELD = "PlayerBlockSystem.holdBlockID"  # the number of the block carried, -1 for none
 
 
 def level_scenes():
@@ -142,8 +152,17 @@ class Solver:
         self.keys = any(d["mode"] == "keys" for d in plan["devices"])
         self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
                           for n in range(len(plan["platforms"]))]
+        # Loads: a box is followed by its component (its path changes as it is carried), so a
+        # level may have one; a block by the number the character's register holds.
+        self.loads = plan.get("loads", [])
+        if sum(ld["kind"] == "box" for ld in self.loads) > 1:
+            raise SystemExit(f"level {number}: more than one box, and a traced box cannot be told from another")
+        kinds = {ld["kind"] for ld in self.loads}
+        self.carried = set()  # the loads the character carries now
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
-                       OPENED] + self.bots + self.platforms + self.devices
+                       OPENED] + self.bots + self.platforms + self.devices + (
+                          [BOX_CARRIED, BOX_BUSY] if "box" in kinds else []) + (
+                          [BLOCK_HELD] if "block" in kinds else [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
         self.runs = 0
 
@@ -183,14 +202,14 @@ class Solver:
         self.add(frame, {"axis": "Horizontal", "value": round(math.sin(a), 4) + 0.0 if a is not None else 0})
         self.add(frame, {"axis": "Vertical", "value": round(math.cos(a), 4) + 0.0 if a is not None else 0})
 
-    def tap(self, frame, key, pos):
+    def tap(self, frame, key, pos, frames=JUMP_TAP):
         """A key (keyboard play) or a second finger (touch play) down and up again."""
         if self.keys:
             self.add(frame, {"key": key, "down": True})
-            self.add(frame + JUMP_TAP, {"key": key, "down": False})
+            self.add(frame + frames, {"key": key, "down": False})
         else:
             self.add(frame, {"touch": 1, "phase": "began", "pos": list(pos)})
-            self.add(frame + JUMP_TAP, {"touch": 1, "phase": "ended", "pos": list(pos)})
+            self.add(frame + frames, {"touch": 1, "phase": "ended", "pos": list(pos)})
 
     def tap_jump(self, frame):
         self.tap(frame, "Space", JUMP_BUTTON)
@@ -386,6 +405,48 @@ class Solver:
                 return f + 1
         raise SystemExit(f"level {self.number}: device {device + 1} never arrived")
 
+    def push(self, start, device):
+        """With a capstan's bar held, pushes the stick straight forward until the capstan's door is
+        open; returns the frame after. The thumb stays on: a capstan let go while it is pushed
+        turns on to its end, where one let go at rest short of it winds back and shuts the door."""
+        d, trace = self.plan["devices"][device], self.devices[device]
+        if not self.thumb_down:
+            self.press(start, 0.0)
+        elif abs(wrap(self.stick)) > 1e-3:
+            self.steer(start, 0.0)
+        frames = self.run(start + int(LEG_LIMIT * FPS))
+        for f in range(start, max(frames) + 1):
+            now = frames[f][trace]
+            if now is not None and math.dist(now, d["open"]) < DEVICE_REST:
+                self.check_unharmed(frames, f)
+                return f + 1
+        raise SystemExit(f"level {self.number}: pushing capstan {device + 1} for {LEG_LIMIT} s did not open its door")
+
+    def carry(self, start, load):
+        """Taps the Hold button once the character has come to rest in the load's reach (and a box
+        has come out of its lockout), picking the load up or putting it down; returns the frame
+        after the load was taken or let go."""
+        ld = self.loads[load]
+        lift = load not in self.carried
+        frame = start + BUTTON_DELAY
+        if ld["kind"] == "box":
+            frames = self.run(frame + int(LEG_LIMIT * FPS))
+            frame = next((f + 1 for f in range(frame - 1, max(frames) + 1) if frames[f][BOX_BUSY] is False), None)
+            if frame is None:
+                raise SystemExit(f"level {self.number}: the box never came out of its lockout")
+        self.tap(frame, "F", HOLD_BUTTON, CARRY_TAP)
+        frames = self.run(frame + int(LEG_LIMIT * FPS))
+        for f in range(frame, max(frames) + 1):
+            v = frames[f]
+            held = v[BOX_CARRIED] is True if ld["kind"] == "box" else v[BLOCK_HELD] == ld["number"]
+            if held == lift:
+                self.check_unharmed(frames, f)
+                self.carried ^= {load}
+                return f + 1
+        here = [round(c, 2) for c in frames[frame][POSITION]]
+        raise SystemExit(f"level {self.number}: the Hold button at {here} did not "
+                         f"{'pick up' if lift else 'put down'} {ld['object']}")
+
     def wait_bots(self, start, path):
         """Stands still until walking the path (xz points from here) meets no bot in the next few
         seconds, judged by where the bots really are in a run that waits on. Returns the frame
@@ -442,6 +503,10 @@ class Solver:
             last = i + 1 == len(route)
             if how == "use":
                 frame = self.use(frame, step["device"])
+            elif how == "carry":
+                frame = self.carry(frame, step["load"])
+            elif how == "push":
+                frame = self.push(frame, step["device"])
             elif how in ("wait", "ride") and "device" in step:
                 frame = self.wait_device(frame, step["device"])
             elif how == "wait":
@@ -459,7 +524,7 @@ class Solver:
                 frame, frames = self.walk(frame, target, done=reached)
             else:
                 onto = self.platform_stopping_at(step["at"])[0] if nxt == "ride" and "device" not in route[i + 1] else None
-                frame, _ = self.walk(frame, target, stop=nxt in ("wait", "ride", "use"), jump=how == "jump", onto=onto)
+                frame, _ = self.walk(frame, target, stop=nxt in STOPS, jump=how == "jump", onto=onto)
         goal = frame - 1
         if self.thumb_down:
             self.lift(frame + int(FINISH_HOLD * FPS))
@@ -505,7 +570,7 @@ class Solver:
         route = self.plan["route"]
         out = []
         for step in route[i + 1:]:
-            if step["how"] in ("wait", "ride", "use"):
+            if step["how"] in STOPS:
                 break
             out.append((step["at"][0], step["at"][2]))
         return out
