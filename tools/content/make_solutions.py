@@ -49,6 +49,8 @@ HOLD_BUTTON = (1460.0, 430.0)  # centre of the Hold button
 CARRY_TAP = 2               # frames the finger stays on the Hold button: over at least one physics step
                             # at every frame rate, and up before a block just put down could be
                             # picked up again by the finger still on the button
+CARRY_TRIES = [(q / 4, n) for q in range(12) for n in (CARRY_TAP, 1)]  # (frames later, frames down)
+CARRY_SETTLE = 30           # frames from a tap over which the load must stay taken or let go
 DEVICE_REST = 0.1           # a device's moving part has arrived this close to where it was sent
 
 WALK = 2.0                  # walking speed, metres per second
@@ -425,7 +427,10 @@ class Solver:
     def carry(self, start, load):
         """Taps the Hold button once the character has come to rest in the load's reach (and a box
         has come out of its lockout), picking the load up or putting it down; returns the frame
-        after the load was taken or let go."""
+        after the load was taken or let go. The tap must do that at every frame rate and stay done:
+        a block dropped while the finger is still down is taken again by the next physics step
+        that sees it, so where the first tap does not hold at one rate, later or shorter ones are
+        tried."""
         ld = self.loads[load]
         lift = load not in self.carried
         frame = start + BUTTON_DELAY
@@ -434,18 +439,33 @@ class Solver:
             frame = next((f + 1 for f in range(frame - 1, max(frames) + 1) if frames[f][BOX_BUSY] is False), None)
             if frame is None:
                 raise SystemExit(f"level {self.number}: the box never came out of its lockout")
-        self.tap(frame, "F", HOLD_BUTTON, CARRY_TAP)
-        frames = self.run(frame + int(LEG_LIMIT * FPS))
-        for f in range(frame, max(frames) + 1):
-            v = frames[f]
-            held = v[BOX_CARRIED] is True if ld["kind"] == "box" else v[BLOCK_HELD] == ld["number"]
-            if held == lift:
-                self.check_unharmed(frames, f)
+        held = (lambda v: v[BOX_CARRIED] is True) if ld["kind"] == "box" else (lambda v: v[BLOCK_HELD] == ld["number"])
+        base = len(self.events)
+        for shift, length in CARRY_TRIES:
+            del self.events[base:]
+            at = frame + shift
+            self.tap(at, "F", HOLD_BUTTON, length)
+            settled, end = math.ceil(at + length) + 1, math.ceil(at) + CARRY_SETTLE
+            frames = self.run(end)
+            done = next((f for f in range(math.floor(at), end + 1) if held(frames[f]) == lift), None)
+            if done is None or not self.carry_holds(frames, FPS, settled, held, lift):
+                continue
+            if all(self.carry_holds(self.run(None, self.document(end), f"{1.0 / fps:.6f}"), fps, settled, held, lift)
+                   for fps in FRAME_RATES if fps != FPS):
+                self.check_unharmed(frames, done)
                 self.carried ^= {load}
-                return f + 1
-        here = [round(c, 2) for c in frames[frame][POSITION]]
+                return done + 1
+        del self.events[base:]
+        here = [round(c, 2) for c in self.run(frame)[frame][POSITION]]
         raise SystemExit(f"level {self.number}: the Hold button at {here} did not "
-                         f"{'pick up' if lift else 'put down'} {ld['object']}")
+                         f"{'pick up' if lift else 'put down'} {ld['object']} at every frame rate")
+
+    @staticmethod
+    def carry_holds(frames, fps, settled, held, lift):
+        """Whether the load is carried (or not, as `lift` says) in every frame of a run at this
+        frame rate from the frame `settled` (counted at FPS) on."""
+        after = [v for f, v in frames.items() if f * FPS >= settled * fps]
+        return bool(after) and all(held(v) == lift for v in after)
 
     def wait_bots(self, start, path):
         """Stands still until walking the path (xz points from here) meets no bot in the next few
