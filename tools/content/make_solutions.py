@@ -52,6 +52,8 @@ CARRY_TAP = 2               # frames the finger stays on the Hold button: over a
 CARRY_TRIES = [(q / 4, n) for q in range(12) for n in (CARRY_TAP, 1)]  # (frames later, frames down)
 CARRY_SETTLE = 30           # frames from a tap over which the load must stay taken or let go
 DEVICE_REST = 0.1           # a device's moving part has arrived this close to where it was sent
+CAMERA_REST = 0.005         # degrees a frame: the camera has come to rest
+STAND_REST = 0.001          # metres a frame: the character has come to rest
 
 WALK = 2.0                  # walking speed, metres per second
 ARRIVE = 0.15               # a waypoint is reached this close (xz)
@@ -409,8 +411,10 @@ class Solver:
 
     def push(self, start, device):
         """With a capstan's bar held, pushes the stick straight forward until the capstan's door is
-        open; returns the frame after. The thumb stays on: a capstan let go while it is pushed
-        turns on to its end, where one let go at rest short of it winds back and shuts the door."""
+        open and the capstan has come to rest at its end, with the character (and the camera kept
+        behind it) turned to its bar; then lifts the thumb and returns the frame after. The camera
+        keeps that heading after the bar is let go, so it must be the same at every frame rate;
+        and a capstan let go short of its end with no push on it would wind back."""
         d, trace = self.plan["devices"][device], self.devices[device]
         if not self.thumb_down:
             self.press(start, 0.0)
@@ -418,11 +422,15 @@ class Solver:
             self.steer(start, 0.0)
         frames = self.run(start + int(LEG_LIMIT * FPS))
         for f in range(start, max(frames) + 1):
-            now = frames[f][trace]
-            if now is not None and math.dist(now, d["open"]) < DEVICE_REST:
+            v, before = frames[f], frames[f - 1]
+            if (v[trace] is not None and math.dist(v[trace], d["open"]) < DEVICE_REST and
+                    abs(wrap(v[CAMERA][1] - before[CAMERA][1])) < CAMERA_REST and
+                    dist(xz(v[POSITION]), xz(before[POSITION])) < STAND_REST):
                 self.check_unharmed(frames, f)
+                self.lift(f + 1)
                 return f + 1
-        raise SystemExit(f"level {self.number}: pushing capstan {device + 1} for {LEG_LIMIT} s did not open its door")
+        raise SystemExit(f"level {self.number}: pushing capstan {device + 1} for {LEG_LIMIT} s did not open its door "
+                         "and bring it to rest")
 
     def carry(self, start, load):
         """Taps the Hold button once the character has come to rest in the load's reach (and a box
