@@ -17,9 +17,10 @@ goal (or after the game-complete panel of the finale) with a quit.
 The legs are timed against real runs of the keyway command: for each leg the script plays the
 timeline written so far with the current input held on, traces every frame, and takes from the
 trace the frame at which the leg is done (the character at the waypoint, grounded after a jump,
-the platform at rest, the way past the bots clear, the load taken or let go, the capstan's door
-open); the next leg's input starts in the frame after it. Headless runs are deterministic, so the finished timeline replays exactly. The finished
-timeline is then played at 30, 60 and 120 frames per second and must finish the level at each.
+the platform at rest, the way past the bots clear, the load taken or let go, the capstan turned
+to its end); the next leg's input starts in the frame after it. Headless runs are deterministic,
+so the finished timeline replays exactly. The finished timeline is then played at 30, 60 and 120
+frames per second and must finish the level at each.
 
     tools/content/make_solutions.py --keyway build/NAME/keyway [--level NN ...]
 """
@@ -114,6 +115,11 @@ def plan_for(template):
 def at_of(frame):
     """An event time that falls inside this frame and no other."""
     return round((frame - 0.5) / FPS, 3)
+
+
+def frame_time(fps):
+    """The --dt of a run at this frame rate, as tests/content/SolutionsTest.cpp writes it."""
+    return f"{1.0 / fps:.6f}"
 
 
 def xz(v):
@@ -458,7 +464,7 @@ class Solver:
             done = next((f for f in range(math.floor(at), end + 1) if held(frames[f]) == lift), None)
             if done is None or not self.carry_holds(frames, FPS, settled, held, lift):
                 continue
-            if all(self.carry_holds(self.run(None, self.document(end), f"{1.0 / fps:.6f}"), fps, settled, held, lift)
+            if all(self.carry_holds(self.run(None, self.document(end), frame_time(fps)), fps, settled, held, lift)
                    for fps in FRAME_RATES if fps != FPS):
                 self.check_unharmed(frames, done)
                 self.carried ^= {load}
@@ -577,7 +583,7 @@ class Solver:
     def verify(self, doc, fps):
         """Stops the script unless the finished timeline collects every key, keeps every heart and
         reaches the goal (or opens the game-complete panel) at this frame rate."""
-        frames = self.run(None, doc, f"{1.0 / fps:.6f}")  # as tests/content/SolutionsTest.cpp writes it
+        frames = self.run(None, doc, frame_time(fps))
         v = frames[max(frames)]
         finished = v[PANEL] is True if self.plan["goal"] is None else v[GOAL] is True
         hearts = min(f[HEARTS] for f in frames.values() if f[HEARTS] is not None)
