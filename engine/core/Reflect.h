@@ -87,6 +87,9 @@ public:
     // What `keyway --check` warns about in a component as its file built it (TypeInfo::warnings):
     // the function adds one sentence per warning.
     TypeBuilder& Warnings(void (T::*fn)(std::vector<std::string>& warnings) const);
+    // What `keyway --check` warns about across every component one scene or template places
+    // (TypeInfo::placedWarnings): the function looks through them and warns about those it names.
+    TypeBuilder& PlacedWarnings(void (*fn)(const PlacedComponents& placed, const PlacedWarning& warn));
     template <class R>
     TypeBuilder& Method(std::string name, R (T::*fn)());
     template <class R, class A>

@@ -346,6 +346,12 @@ TypeBuilder<T>& TypeBuilder<T>::Warnings(void (T::*fn)(std::vector<std::string>&
 }
 
 template <class T>
+TypeBuilder<T>& TypeBuilder<T>::PlacedWarnings(void (*fn)(const PlacedComponents& placed, const PlacedWarning& warn)) {
+    info_.placedWarnings = fn;
+    return *this;
+}
+
+template <class T>
 TypeBuilder<T>& TypeBuilder<T>::FileField(std::string name, std::string T::*member, std::string kind) {
     Field(name, member);
     for (FieldInfo& f : info_.fields)

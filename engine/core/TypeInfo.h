@@ -35,6 +35,12 @@ public:
                                                   const AssetLoad& load) = 0;
 };
 
+// What `keyway --check` hands a type's check across the components of one scene or template: every
+// component the file places (its templates' included), in placing order, and where to say what it
+// finds, naming the component whose object the warning is about.
+using PlacedComponents = std::vector<const Component*>;
+using PlacedWarning = std::function<void(const Component& about, std::string warning)>;
+
 struct FieldInfo {
     std::string name;
     FieldKind kind;
@@ -71,6 +77,10 @@ struct TypeInfo {
     // setting that loads but cannot work); empty when the type has nothing to say. Taken by derived
     // types.
     std::function<void(const Component&, std::vector<std::string>&)> warnings;
+    // Adds what `keyway --check` should warn about across the components one file places (a number
+    // two components share, a number no other component carries): called once per scene or
+    // template that places a component of this very type. Not taken by derived types.
+    std::function<void(const PlacedComponents&, const PlacedWarning&)> placedWarnings;
 
     const FieldInfo* FindField(std::string_view n) const;
     const MethodInfo* FindMethod(std::string_view n) const;

@@ -139,6 +139,7 @@ void Builder::Check(ContentErrors* warnings) {
         type.warnings(*p.component, said);
         for (std::string& w : said) warnings->push_back({*p.file, p.object->path, p.desc->key, std::move(w)});
     }
+    if (warnings) CheckAcross(*warnings);
     for (const Pending& p : namedFiles_) {
         if (!p.value->value.is_string()) continue;  // reported by ReadFields
         const std::string path = p.value->value.get<std::string>();
@@ -146,6 +147,21 @@ void Builder::Check(ContentErrors* warnings) {
         if (!path.empty() && !content_.CheckFile(p.value->field->fileKind, path, why))
             errors_.push_back({*p.scope->file, p.desc->path, p.value->key, "cannot load " + path + ": " + why});
     }
+}
+
+void Builder::CheckAcross(ContentErrors& warnings) const {
+    PlacedComponents all;
+    std::vector<const TypeInfo*> types;
+    for (const Placed& p : placed_) {
+        all.push_back(p.component);
+        const TypeInfo& type = p.component->type();
+        if (type.placedWarnings && std::find(types.begin(), types.end(), &type) == types.end()) types.push_back(&type);
+    }
+    const PlacedWarning warn = [&](const Component& about, std::string warning) {
+        for (const Placed& p : placed_)
+            if (p.component == &about) return warnings.push_back({*p.file, p.object->path, p.desc->key, std::move(warning)});
+    };
+    for (const TypeInfo* type : types) type->placedWarnings(all, warn);
 }
 
 Object* TemplateAsset::Instantiate(World& world, Transform* parent, const vec3* position, const quat* rotation) const {

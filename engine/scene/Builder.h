@@ -29,7 +29,8 @@ public:
     // Reports each required reference that the placed components still leave unset and each
     // content file named by a field that does not decode (a picture, a font: files otherwise read
     // only when first used). With warnings, also adds what each component's type warns about
-    // (TypeInfo::warnings). Call after ReadFields.
+    // (TypeInfo::warnings) and what each type warns about across all the placed components
+    // (TypeInfo::placedWarnings). Call after ReadFields.
     void Check(ContentErrors* warnings = nullptr);
 
 private:
@@ -54,6 +55,7 @@ private:
     Object& PlaceIn(Scope& scope, const ObjectDesc& desc, Transform* parent);
     Scope& ScopeFor(const Document& doc);
     void AddComponents(Scope& scope, Object& o, const ObjectDesc& desc, bool overrideExisting);
+    void CheckAcross(ContentErrors& warnings) const;
 
     World& world_;
     Content& content_;

@@ -19,6 +19,7 @@
 #include "game/common/GameUI.h"
 #include "game/common/Level.h"
 #include "game/common/LevelCompUI.h"
+#include "game/common/LostHeartRelease.h"
 #include "game/common/MiniMapObj.h"
 #include "game/common/SavedKeys.h"
 #include "game/controls/ControlSetup.h"
@@ -288,6 +289,8 @@ void oyunKontrol::HiddenFloor() {
     if (Transform* target = CameraRoot()) target->SetParent(nullptr, true);
     if (ControlSetup* controls = Controls(*this)) controls->DisableControls();
     Play(&CharSound::dieSound);
+    // A carried numbered block is let go; a carried box stays at the hold point.
+    if (auto* held = object().GetComponentInChildren<LostHeartRelease>()) held->ReleaseOnLostHeart();
     if (auto* animator = GetComponent<Animator>()) animator->SetBool("Die", true);
     gzlzmn = true;
     Invoke(hearts <= 1 ? "yenidenbaslat" : "karakterbasinadon", kDeathDelay);

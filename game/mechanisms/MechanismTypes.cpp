@@ -1,13 +1,18 @@
 #include "game/GameTypes.h"
 
 #include "engine/core/Reflect.h"
+#include "game/mechanisms/BlockTrigger.h"
 #include "game/mechanisms/CraneAnimation.h"
 #include "game/mechanisms/CraneButton.h"
+#include "game/mechanisms/HoldBoxPosition.h"
 #include "game/mechanisms/Lever.h"
+#include "game/mechanisms/MovableBox.h"
 #include "game/mechanisms/OneLeverTwoGround.h"
+#include "game/mechanisms/PlayerBlockSystem.h"
 #include "game/mechanisms/Scoffolding.h"
 #include "game/mechanisms/Tornado.h"
 #include "game/mechanisms/Tornado2.h"
+#include "game/mechanisms/blockType.h"
 
 namespace kw {
 
@@ -21,6 +26,11 @@ void RegisterMechanismTypes() {
     r.Of<CraneButton>();
     r.Of<Tornado>();
     r.Of<Tornado2>();
+    r.Of<HoldBoxPosition>();
+    r.Of<MovableBox>();
+    r.Of<blockType>();
+    r.Of<BlockTrigger>();
+    r.Of<PlayerBlockSystem>();
 }
 
 }  // namespace kw
