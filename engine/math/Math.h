@@ -73,6 +73,13 @@ inline vec3 Lerp(vec3 a, vec3 b, float t) { return a + (b - a) * Clamp01(t); }
 inline float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
 inline float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
 inline quat Slerp(const quat& a, const quat& b, float t) { return glm::slerp(a, b, Clamp01(t)); }
+// Componentwise interpolation along the shorter arc, normalised; t clamped to [0, 1].
+inline quat Nlerp(const quat& a, quat b, float t) {
+    if (glm::dot(a, b) < 0) b = -b;
+    t = Clamp01(t);
+    return glm::normalize(
+        quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
+}
 
 // Shortest signed difference between two angles in degrees, in [-180, 180].
 inline float DeltaAngle(float current, float target) {

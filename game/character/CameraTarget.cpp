@@ -6,16 +6,6 @@
 #include "game/common/GameManager.h"
 
 namespace kw {
-namespace {
-
-// Normalised linear interpolation along the shorter arc.
-quat Nlerp(quat a, quat b, float t) {
-    if (glm::dot(a, b) < 0.0f) b = -b;
-    return glm::normalize(glm::lerp(a, b, t));
-}
-
-}  // namespace
-
 void CameraTarget::Reflect(TypeBuilder<CameraTarget>& t) {
     t.Field("startPos", &CameraTarget::startPos)
         .Field("anim", &CameraTarget::anim)

@@ -5,16 +5,6 @@
 
 namespace kw {
 
-namespace {
-// Componentwise interpolation along the shorter arc, normalised.
-quat Nlerp(const quat& a, quat b, float t) {
-    if (glm::dot(a, b) < 0) b = -b;
-    t = Clamp01(t);
-    return glm::normalize(
-        quat(a.w + (b.w - a.w) * t, a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t));
-}
-}  // namespace
-
 void DoorControl::Reflect(TypeBuilder<DoorControl>& t) {
     t.Field("Door", &DoorControl::Door)
         .Property("DoorOpen", &DoorControl::doorOpenXyzw, &DoorControl::setDoorOpenXyzw)

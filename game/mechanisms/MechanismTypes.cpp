@@ -3,12 +3,15 @@
 #include "engine/core/Reflect.h"
 #include "game/mechanisms/BlockTrigger.h"
 #include "game/mechanisms/CraneAnimation.h"
+#include "game/mechanisms/CapstartDoor.h"
 #include "game/mechanisms/CraneButton.h"
 #include "game/mechanisms/HoldBoxPosition.h"
 #include "game/mechanisms/Lever.h"
 #include "game/mechanisms/MovableBox.h"
 #include "game/mechanisms/OneLeverTwoGround.h"
 #include "game/mechanisms/PlayerBlockSystem.h"
+#include "game/mechanisms/OpenDoor.h"
+#include "game/mechanisms/PlayerCapstar.h"
 #include "game/mechanisms/Scoffolding.h"
 #include "game/mechanisms/Tornado.h"
 #include "game/mechanisms/Tornado2.h"
@@ -16,7 +19,7 @@
 
 namespace kw {
 
-// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes).
+// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes, capstans) and the block-slot door.
 void RegisterMechanismTypes() {
     Registry& r = Registry::Get();
     r.Of<Lever>();
@@ -31,6 +34,9 @@ void RegisterMechanismTypes() {
     r.Of<blockType>();
     r.Of<BlockTrigger>();
     r.Of<PlayerBlockSystem>();
+    r.Of<PlayerCapstar>();
+    r.Of<CapstartDoor>();
+    r.Of<OpenDoor>();
 }
 
 }  // namespace kw
