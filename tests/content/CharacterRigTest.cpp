@@ -22,6 +22,7 @@
 #include "game/common/GameManager.h"
 #include "game/common/Level.h"
 #include "game/flow/MenuCharControl.h"
+#include "game/mechanisms/HoldBoxPosition.h"
 #include "platform/SettingsStore.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/support/TempContent.h"
@@ -204,7 +205,9 @@ TEST_P(PlayableCharacter, CheersFromVic1UntilSetupAndCarriesBetweenCarryInAndCar
 // out as they let it go.
 TEST_P(PlayableCharacter, TakesALoadBetweenItsHandsAtTheHoldPointAndLetsItGo) {
     ASSERT_TRUE(s.Ready());
-    Transform* hold = s.character->transform().Find("HoldPoint");
+    auto* marker = s.character->GetComponentInChildren<HoldBoxPosition>();
+    ASSERT_NE(marker, nullptr) << "the hold point is marked";
+    Transform* hold = &marker->transform();
     Transform* left = s.character->transform().Find("Model/Hips/ArmL/Hand");
     Transform* right = s.character->transform().Find("Model/Hips/ArmR/Hand");
     ASSERT_TRUE(hold && left && right);

@@ -538,7 +538,8 @@ GROUND_LAYERS = 0xFFFFFFFF & ~(1 << PLAYER_LAYER)
 
 def playable(key, title, model):
     """A playable character: the visual rig, its animator, the capsule, input state, movement
-    controller and level logic, the camera follow point, the hold point and the sound set."""
+    controller, level logic and the register of the numbered block it carries, the camera follow
+    point, the hold point and the sound set."""
     return node(title, tag="Player", layer="Player", id="root", components=[
         {"type": "Animator", "controller": f"animators/{key}.json", "applyRootMotion": False},
         {"type": "CharacterCapsule", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
@@ -549,10 +550,11 @@ def playable(key, title, model):
         {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS, **GROUND_CHECK,
          "GimbalCameraTarget": "#root/PlayerCameraRoot", **CAMERA_TUNING},
         {"type": "oyunKontrol"},
+        {"type": "PlayerBlockSystem"},
     ], children=[
         model,
         node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), (VIEW_PITCH, 0, 0), components=[{"type": "CameraTarget"}]),
-        node("HoldPoint", HOLD_POINT),
+        node("HoldPoint", HOLD_POINT, components=[{"type": "HoldBoxPosition"}]),
         node("Sounds", components=[
             {"type": "CharSound", "adimSesi": "#root/Sounds/Footsteps", "levelcomp": "#root/Sounds/LevelComplete",
              "keySound": "#root/Sounds/Key", "dieSound": "#root/Sounds/Die", "yeaSound": "#root/Sounds/Yea"}],
