@@ -219,6 +219,29 @@ struct Playthrough : test::PhysicsScene {
         return false;
     }
 
+    // Walks straight to a point on the ground; false when not there within `seconds`.
+    bool WalkTo(vec3 to, float seconds) {
+        for (float until = time + seconds; time < until; Frame()) {
+            const vec3 here = Position();
+            const vec2 toward(to.x - here.x, to.z - here.z);
+            if (glm::length(toward) < 0.2f) {
+                inputs->MoveInput(vec2(0));
+                return true;
+            }
+            inputs->MoveInput(glm::normalize(toward));
+        }
+        inputs->MoveInput(vec2(0));
+        return false;
+    }
+
+    // Taps the Hold button for a load as a carry step does; false when nothing came of it.
+    bool Tap(size_t load) {
+        Carry c;
+        for (int frame = 0; frame < 100; ++frame, Frame())
+            if (CarryStep(load, frame, c)) return true;
+        return false;
+    }
+
     const Shuttle* PlatformStoppingAt(vec3 p, bool& atFrom) const {
         for (const Shuttle& s : platforms) {
             if (glm::distance(s.a, p) < 1e-3f) return atFrom = true, &s;
@@ -415,6 +438,47 @@ TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllH
     // A tornado's end test and its pause each hold the wind a frame longer than the plan's
     // seconds, so its sweeps fall a little behind the plan's over a level's play.
     EXPECT_LT(p.worstWindError, 0.25f) << "tornadoes sweep as the plan says";
+}
+
+// The numbered blocks level's hidden floor lies on the straight way from block 3 to its slot: a
+// block carried onto it is let go as the character falls through and loses a heart, and comes to
+// rest in the dip under the floor or, thrown on by the walk, on the floor beyond; either way it is
+// fetched again, from the dip's rim or the floor beside it.
+TEST(LevelPlaythroughHiddenFloor, ABlockLetGoOnTheHiddenFloorIsFetchedAgainFromItsRim) {
+    Playthrough p(PlanOf("set1_blocks"));
+    ASSERT_TRUE(p.levelObject && p.character && p.logic);
+    const json& loads = p.plan["loads"];
+    size_t k = 0;
+    while (k < loads.size() && loads[k]["number"] != 3) ++k;
+    ASSERT_LT(k, loads.size());
+    const json& hidden = p.plan["hiddenFloors"][0];
+    const float x0 = hidden[0], x1 = hidden[1], z0 = hidden[2], z1 = hidden[3];
+    const vec3 at = V(loads[k]["at"]);
+    ASSERT_TRUE(p.WalkTo(at - vec3(0, 0, 1.2f), 10));
+    ASSERT_TRUE(p.Tap(k) && p.Held(k));
+    const int hearts = p.logic->toplananKalp;
+    p.inputs->MoveInput(vec2(0, 1));  // straight on toward the slots
+    for (float until = p.time + 5; p.time < until && p.logic->toplananKalp == hearts;) p.Frame();
+    EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "the hidden floor cost a heart";
+    EXPECT_FALSE(p.Held(k)) << "and the block was let go";
+    p.inputs->MoveInput(vec2(0));
+    for (int i = 0; i < 100; ++i) p.Frame();
+    EXPECT_FALSE(p.logic->gzlzmn) << "the character is back on its feet";
+    const vec3 block = p.loads[k]->position();
+    SCOPED_TRACE("the block at (" + std::to_string(block.x) + ", " + std::to_string(block.y) + ", " +
+                 std::to_string(block.z) + ")");
+    ASSERT_TRUE(block.x > x0 && block.x < x1 && block.z > z0 - 1 && block.z < z1 + 1.5f && block.y > -0.5f)
+        << "at rest in the middle lane, in the dip or on the floor";
+    const bool inDip = block.y < 0;
+    const bool beyond = inDip ? z1 - block.z < block.z - z0 : block.z > z1;
+    if (beyond) {
+        // Round the hidden floor on the right, clear of block 2.
+        ASSERT_TRUE(p.WalkTo(vec3(1.75f, 0, 5.5f), 10));
+        ASSERT_TRUE(p.WalkTo(vec3(1.75f, 0, std::max(block.z + 1, z1 + 0.5f)), 10));
+    }
+    ASSERT_TRUE(p.WalkTo(vec3(block.x, 0, beyond ? std::max(block.z + 1, z1 + 0.5f) : std::min(block.z - 1, z0 - 0.5f)), 10));
+    EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "fetched from the rim without falling in";
+    EXPECT_TRUE(p.Tap(k) && p.Held(k)) << "picked up again from the rim";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough, ::testing::ValuesIn(LevelKeys()),

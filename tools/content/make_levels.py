@@ -704,10 +704,10 @@ def numbered_blocks():
     c.key(-2.6, 1.0, 3.5)
     # The middle lane between the blocks and the slots is a hidden floor over a shallow dip: a
     # block let go on it (the character falls through and loses a heart) is fetched from its rim.
-    c.ground(-4, -1.3, 8.6, 10.4)
-    c.hidden(-1.3, 1.3, 8.6, 10.4, catch=0.7)
-    c.ground(1.3, 4, 8.6, 10.4)
-    c.ground(-4, 4, 10.4, 31)
+    c.ground(-4, -1.3, 8.6, 10.2)
+    c.hidden(-1.3, 1.3, 8.6, 10.2, catch=0.6)
+    c.ground(1.3, 4, 8.6, 10.2)
+    c.ground(-4, 4, 10.2, 31)
     door, blocks = c.slot_door(15.5, {1: (-2.6, 7.3), 3: (0, 7.3), 2: (2.6, 7.3)})
     c.checkpoint(17)
     c.key(-2.5, 1.0, 19.5)
