@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "tests/character/oyunKontrolTestSupport.h"
+#include "tests/mechanisms/CarryTestSupport.h"
 
 namespace kw {
 namespace {
@@ -117,6 +118,43 @@ TEST(oyunKontrolHiddenFloor, IgnoredDuringADeathAndAfterTheGoal) {
     r.Enter("gizlizemin");
     EXPECT_EQ(r.logic->toplananKalp, 2);
     EXPECT_FALSE(r.logic->gzlzmn);
+}
+
+TEST(oyunKontrolHiddenFloor, LetsGoOfACarriedBlockButNotOfACarriedBox) {
+    using namespace carrytest;
+    CarryRig r;
+    const vec3 before = kCharacterAt + vec3(0, 0, 1);
+    MovableBox& box = r.Box("Box", before, vec3(30, 0, 30));     // checked first: both are picked up
+    blockType& block = r.Block("Block", 1, before + vec3(0.8f, 0, 0));
+    r.SetUp();
+    r.Tap();
+    r.Frames(2);
+    ASSERT_TRUE(box.playerConnect);
+    ASSERT_TRUE(block.playerConnect);
+    const bool sounding = block.audioSource->isPlaying();
+    const bool running = block.run;
+    const vec3 heldAt = block.transform().position();
+
+    r.Enter("gizlizemin");
+    EXPECT_EQ(block.transform().parent(), nullptr);
+    EXPECT_NEAR(glm::distance(block.transform().position(), heldAt), 0, 0.05f);
+    EXPECT_FALSE(block.playerConnect);
+    EXPECT_FALSE(block.mobileButtonOpen);
+    EXPECT_FALSE(block.GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_FALSE(r.blocks->isBlockHold);
+    EXPECT_EQ(r.blocks->holdBlockID, -1);
+    EXPECT_FALSE(r.holdButton->activeSelf());
+    EXPECT_TRUE(r.InState("Carrying"));  // no CarryOut
+    EXPECT_EQ(block.audioSource->isPlaying(), sounding);
+    EXPECT_TRUE(CarryRig::Emitting(block.particle));
+    EXPECT_EQ(block.run, running);
+
+    r.Seconds(1);  // the block falls as a dropped block; the box stays at the hold point
+    EXPECT_NEAR(block.transform().position().y, kLoadSize / 2, 0.05f);
+    EXPECT_TRUE(box.playerConnect);
+    EXPECT_EQ(box.transform().parent(), r.holdPoint);
+    EXPECT_EQ(box.transform().localPosition(), vec3(0));
+    EXPECT_TRUE(box.GetComponent<Rigidbody>()->isKinematic);
 }
 
 TEST(oyunKontrolBot, ActsDuringAHiddenFloorDeathAndAfterTheGoal) {

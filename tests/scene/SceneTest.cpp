@@ -91,6 +91,32 @@ public:
     static void Reflect(TypeBuilder<Hinge>& t) { t.RequiredField("leaf", &Hinge::leaf).Field("stop", &Hinge::stop); }
 };
 
+// A numbered marker: keyway --check warns about each one whose number an earlier one placed by
+// the same file has, naming that one. Each check records how many components it was given.
+class Tally : public Behaviour {
+public:
+    KW_COMPONENT(Tally, Behaviour)
+    int number = 0;
+    static inline std::vector<size_t> checks;
+
+    static void CheckPlaced(const PlacedComponents& placed, const PlacedWarning& warn) {
+        checks.push_back(placed.size());
+        std::vector<const Tally*> seen;
+        for (const Component* c : placed) {
+            auto* tally = dynamic_cast<const Tally*>(c);
+            if (!tally) continue;
+            for (const Tally* earlier : seen)
+                if (earlier->number == tally->number) {
+                    warn(*tally, "number " + std::to_string(tally->number) + " is also on " +
+                                     earlier->object().DisplayName());
+                    break;
+                }
+            seen.push_back(tally);
+        }
+    }
+    static void Reflect(TypeBuilder<Tally>& t) { t.Field("number", &Tally::number).PlacedWarnings(&Tally::CheckPlaced); }
+};
+
 std::string Scene(const std::string& objects) {
     return R"({"format": "keyway-scene/1", "objects": [)" + objects + "]}";
 }
@@ -101,6 +127,7 @@ protected:
         Registry::Get().Of<Gadget>();
         Registry::Get().Of<SceneMarker>();
         Registry::Get().Of<Hinge>();
+        Registry::Get().Of<Tally>();
         gLog.clear();
         files.Write("templates/lever.json", Scene(R"(
             {"id": "root", "name": "Lever", "tag": "Untagged", "components": [
@@ -435,6 +462,33 @@ TEST_F(SceneFiles, CheckNamesEveryRequiredReferenceLeftUnset) {
         for (const ContentError& e : CheckBuild(fresh, "main")) found.push_back(e.ToString());
         EXPECT_EQ(found, c.errors);
     }
+}
+
+TEST_F(SceneFiles, CheckWarnsAcrossTheComponentsEachFilePlaces) {
+    test::TempContent folder;
+    folder.Write("builds/main.json", R"({"scenes": ["scenes/a.json", "scenes/b.json", "scenes/c.json"]})");
+    folder.Write("scenes/a.json", Scene(R"(
+        {"name": "First", "components": [{"type": "Tally", "number": 3}]},
+        {"name": "Second", "components": [{"type": "Gadget"}, {"type": "Tally", "number": 3}]},
+        {"name": "Third", "components": [{"type": "Tally", "number": 4}]},
+        {"name": "Placed", "template": "templates/t.json"})"));
+    folder.Write("templates/t.json", Scene(R"({"id": "t", "components": [{"type": "Tally", "number": 3}]})"));
+    folder.Write("scenes/b.json", Scene(R"({"name": "Other", "components": [{"type": "Tally", "number": 3}]})"));
+    folder.Write("scenes/c.json", Scene(R"({"name": "None", "components": [{"type": "Gadget"}]})"));
+    Content fresh(folder.root());
+    Tally::checks.clear();
+    ContentErrors warnings;
+    EXPECT_TRUE(CheckBuild(fresh, "main", &warnings).empty());
+    std::vector<std::string> found;
+    for (const ContentError& w : warnings) found.push_back(w.ToString());
+    const std::vector<std::string> expected = {
+        "scenes/a.json: object /Second: key 'components[1]': number 3 is also on object /First",
+        "templates/t.json: object /t: key 'components[0]': number 3 is also on object /First",
+    };
+    EXPECT_EQ(found, expected);
+    // Once for each file that places a Tally (a.json with its template's, b.json, the template
+    // alone), with every component the file places.
+    EXPECT_EQ(Tally::checks, (std::vector<size_t>{5, 1, 1}));
 }
 
 TEST_F(SceneFiles, ARequiredReferenceLeftUnsetStillLoads) {
