@@ -52,6 +52,8 @@ CARRY_TAP = 2               # frames the finger stays on the Hold button: over a
                             # picked up again by the finger still on the button
 CARRY_TRIES = [(q / 4, n) for q in range(12) for n in (CARRY_TAP, 1)]  # (frames later, frames down)
 CARRY_SETTLE = 30           # frames from a tap over which the load must stay taken or let go
+LOAD_REST = 6               # frames a load put down stays where it is to be at rest (bodies move only in
+                            # physics steps, and some frames have none)
 DEVICE_REST = 0.1           # a device's moving part has arrived this close to where it was sent
 CAMERA_REST = 0.005         # degrees a frame: the camera has come to rest
 STAND_REST = 0.001          # metres a frame: the character has come to rest
@@ -60,6 +62,7 @@ WALK = 2.0                  # walking speed, metres per second
 ARRIVE = 0.15               # a waypoint is reached this close (xz)
 STOP_AHEAD = 0.22           # the thumb lifts this far before a stop: the character slides the rest
 JUMP_REACH = 2.2            # the jump is tapped this close to its landing point
+RUN_UP = 0.95 * WALK        # metres per second a jump from a standstill waits for
 SLACK_STEER = 0.5           # degrees the camera may turn before the thumb follows it
 BOT_CLEAR = (1.45, 1.5)     # a bot is in the way this close in x and z (its box, the capsule, margin)
 BOT_LOOKAHEAD = 6.0         # seconds of the route ahead checked for bots before leaving a wait
@@ -83,6 +86,7 @@ HEARTS, DYING, GOAL = "oyunKontrol.toplananKalp", "oyunKontrol.gzlzmn", "oyunKon
 PANEL = "GameCompMenu.open"
 OPENED = "settings:OpenedLevel"
 BOX_CARRIED, BOX_BUSY = "MovableBox.playerConnect", "MovableBox.run"  # a box acts once a second
+BOX_AT = "MovableBox:position"
 BLOCK_HELD = "PlayerBlockSystem.holdBlockID"  # the number of the block carried, -1 for none
 
 
@@ -171,7 +175,7 @@ class Solver:
         self.carried = set()  # the loads the character carries now
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
                        OPENED] + self.bots + self.platforms + self.devices + (
-                          [BOX_CARRIED, BOX_BUSY] if "box" in kinds else []) + (
+                          [BOX_CARRIED, BOX_BUSY, BOX_AT] if "box" in kinds else []) + (
                           [BLOCK_HELD] if "block" in kinds else [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
         self.runs = 0
@@ -274,9 +278,11 @@ class Solver:
         """Walks from frame `start` toward the xz target; returns the frame after the leg and the
         last run's frames. `stop` lifts the thumb to come to rest at the target, `jump` taps the
         jump button on the way, `done(values)` ends the leg instead of arriving, `onto` is the
-        trace of a platform to stand on (the target is where it is)."""
+        trace of a platform to stand on (the target is where it is). A jump from a standstill waits
+        for the walk to come up to speed, so that it carries as far as one on the move."""
         frame = start
         horizon = int(LEG_LIMIT * FPS)
+        run_up = jump and not self.thumb_down
         while True:
             base, held = len(self.events), (self.thumb_down, self.stick)
             frames = self.run(frame + horizon)
@@ -291,7 +297,7 @@ class Solver:
                     self.tap_jump(jump_at)
                 used = [self.camera_yaw(frames, f) for f in range(frame - 1, frame + horizon - 1) if f in frames]
                 frames = self.run(frame + horizon)
-                end, again, want_jump = self.leg_end(frames, frame, target, stop, jump, done, onto, jump_at)
+                end, again, want_jump = self.leg_end(frames, frame, target, stop, jump, done, onto, jump_at, run_up)
                 seen = [self.camera_yaw(frames, f) for f in range(frame - 1, frame + horizon - 1) if f in frames]
                 if want_jump is not None:
                     jump_at = want_jump
@@ -340,7 +346,7 @@ class Solver:
                 return None
         return None
 
-    def leg_end(self, frames, first, target, stop, jump, done, onto, jumped_at):
+    def leg_end(self, frames, first, target, stop, jump, done, onto, jumped_at, run_up):
         """(last frame of the leg, whether to aim again, frame to tap jump at or None)."""
         best, best_d = None, None
         airborne = False
@@ -356,7 +362,8 @@ class Solver:
             goal = xz(v[onto]) if onto else target
             d = dist(xz(v[POSITION]), goal)
             if jump and jumped_at is None:
-                if v[GROUNDED] and v[JUMP_WAIT] <= 0 and d <= JUMP_REACH:
+                up_to_speed = not run_up or dist(xz(v[POSITION]), xz(frames[f - 1][POSITION])) * FPS >= RUN_UP
+                if v[GROUNDED] and v[JUMP_WAIT] <= 0 and d <= JUMP_REACH and up_to_speed:
                     return None, False, f + 1
                 continue
             if jumped_at is not None and not landed:
@@ -441,10 +448,10 @@ class Solver:
     def carry(self, start, load):
         """Taps the Hold button once the character has come to rest in the load's reach (and a box
         has come out of its lockout), picking the load up or putting it down; returns the frame
-        after the load was taken or let go. The tap must do that at every frame rate and stay done:
-        a block dropped while the finger is still down is taken again by the next physics step
-        that sees it, so where the first tap does not hold at one rate, later or shorter ones are
-        tried."""
+        after the load was taken or let go and the finger is up, and a box put down (to be stood
+        on) has come to rest. The tap must do that at every frame rate and stay done: a block
+        dropped while the finger is still down is taken again by the next physics step that sees
+        it, so where the first tap does not hold at one rate, later or shorter ones are tried."""
         ld = self.loads[load]
         lift = load not in self.carried
         frame = start + BUTTON_DELAY
@@ -466,8 +473,15 @@ class Solver:
                 continue
             if all(self.carry_holds(self.run(None, self.document(end), frame_time(fps)), fps, settled, held, lift)
                    for fps in FRAME_RATES if fps != FPS):
-                self.check_unharmed(frames, done)
                 self.carried ^= {load}
+                done = max(done, math.ceil(at + length))
+                if ld["kind"] == "box" and not lift:
+                    frames = self.run(done + int(LEG_LIMIT * FPS))
+                    done = next((f for f in range(done + LOAD_REST, max(frames) + 1)
+                                 if all(frames[g][BOX_AT] == frames[f][BOX_AT] for g in range(f - LOAD_REST, f))), None)
+                    if done is None:
+                        raise SystemExit(f"level {self.number}: the box put down never came to rest")
+                self.check_unharmed(frames, done)
                 return done + 1
         del self.events[base:]
         here = [round(c, 2) for c in self.run(frame)[frame][POSITION]]
