@@ -159,7 +159,8 @@ void Builder::CheckAcross(ContentErrors& warnings) const {
     }
     const PlacedWarning warn = [&](const Component& about, std::string warning) {
         for (const Placed& p : placed_)
-            if (p.component == &about) return warnings.push_back({*p.file, p.object->path, p.desc->key, std::move(warning)});
+            if (p.component == &about)
+                return warnings.push_back({*p.file, p.object->path, p.desc->key, std::move(warning)});
     };
     for (const TypeInfo* type : types) type->placedWarnings(all, warn);
 }

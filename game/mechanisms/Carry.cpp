@@ -2,10 +2,12 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/ParticleSystem.h"
 #include "game/common/GameManager.h"
+#include "game/controls/ControlSetup.h"
 #include "game/mechanisms/HoldBoxPosition.h"
 
 namespace kw {
@@ -33,6 +35,22 @@ ParticleSystem* AddCarryEffect(Object& load) {
 Transform* HoldPoint(const Transform& character) {
     HoldBoxPosition* mark = character.object().GetComponentInChildren<HoldBoxPosition>();
     return mark ? &mark->transform() : nullptr;
+}
+
+Object* HoldButton(const Component& load, ControlSetup*& board) {
+    board = ControlSetup::setup.Get();
+    if (!board) {
+        ReportMissing(load, "ControlSetup.setup", "it cannot be carried");
+        return nullptr;
+    }
+    Object* button = board->HoldObjectButton.Get();
+    if (!button) ReportMissing(load, "ControlSetup.setup.HoldObjectButton", "it cannot be carried");
+    return button;
+}
+
+void HideHoldButton() {
+    const ControlSetup* board = ControlSetup::setup.Get();
+    if (Object* button = board ? board->HoldObjectButton.Get() : nullptr) button->SetActive(false);
 }
 
 void FireCarry(const Transform* character, std::string_view trigger) {

@@ -9,6 +9,7 @@
 namespace kw {
 
 class AudioSource;
+class ControlSetup;
 class Object;
 class ParticleSystem;
 class Rigidbody;
@@ -26,6 +27,11 @@ AudioSource& AddCarrySound(Object& load);
 ParticleSystem* AddCarryEffect(Object& load);
 // The first HoldBoxPosition found depth-first in the character's hierarchy; null when there is none.
 Transform* HoldPoint(const Transform& character);
+// The switchboard (ControlSetup.setup) and its hold button; null, reported once naming the load,
+// when either is missing: the load is not carried then.
+Object* HoldButton(const Component& load, ControlSetup*& board);
+// Hides the switchboard's hold button, if there is one.
+void HideHoldButton();
 // Fires an animator trigger ("CarryIn", "CarryOut") on the character's own animator, if it has one.
 void FireCarry(const Transform* character, std::string_view trigger);
 

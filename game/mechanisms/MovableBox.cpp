@@ -15,7 +15,7 @@ namespace kw {
 void MovableBox::Reflect(TypeBuilder<MovableBox>& t) {
     t.Field("UserDistance", &MovableBox::UserDistance)
         .Field("player", &MovableBox::player)
-        .RequiredField("trigger", &MovableBox::trigger)
+        .Field("trigger", &MovableBox::trigger)
         .Field("start", &MovableBox::start)
         .Field("audioSource", &MovableBox::audioSource)
         .Field("particle", &MovableBox::particle)
@@ -49,10 +49,9 @@ bool MovableBox::ReachSphere(vec3& centre, float& radius) const {
 
 void MovableBox::FixedUpdate() {
     if (!start) return;
-    ControlSetup* board = ControlSetup::setup.Get();
-    if (!board) return ReportMissing(*this, "ControlSetup.setup", "the box cannot be carried");
-    Object* button = board->HoldObjectButton.Get();
-    if (!button) return ReportMissing(*this, "ControlSetup.setup.HoldObjectButton", "the box cannot be carried");
+    ControlSetup* board = nullptr;
+    Object* button = HoldButton(*this, board);
+    if (!button) return;
     if (!player) player = PlayerCharacter();
     if (!player) return;
     distance = glm::distance(transform().position(), player->position());
@@ -60,7 +59,7 @@ void MovableBox::FixedUpdate() {
         mobileButtonOpen = true;
         button->SetActive(true);
         // The flag is never cleared here: a button kept pressed acts again once the lockout ends.
-        if (board->HoldObjectButtonDown && !run) StartRoutine(Carry());
+        if (board->HoldObjectButtonDown) StartRoutine(Carry());
     } else if (mobileButtonOpen) {
         mobileButtonOpen = false;
         button->SetActive(false);

@@ -20,16 +20,16 @@ public:
     static constexpr float kLockout = 1;  // seconds after a pick-up or put-down before the next
     static constexpr float kAddedMass = 50;
 
-    float UserDistance = 1.5f;       // reach radius
-    Ref<Transform> player;           // the player character, read at the end of the first frame
-    Ref<Transform> trigger;          // the box's target spot
-    bool start = false;              // setup finished; nothing runs before
-    Ref<AudioSource> audioSource;    // the carry sound, on the box
-    Ref<ParticleSystem> particle;    // the box effect, a copy of the shared template under the box
-    float distance = 0;              // to the player, in the last physics step
-    bool mobileButtonOpen = false;   // this box has shown the hold button
-    bool playerConnect = false;      // the box is being carried
-    bool run = false;                // a pick-up or put-down is in progress (the lockout)
+    float UserDistance = 1.5f;      // reach radius
+    Ref<Transform> player;          // the player character, read at the end of the first frame
+    Ref<Transform> trigger;         // the box's target spot
+    bool start = false;             // setup finished; nothing runs before
+    Ref<AudioSource> audioSource;   // the carry sound, on the box
+    Ref<ParticleSystem> particle;   // the box effect, a copy of the shared template under the box
+    float distance = 0;             // to the player, in the last physics step
+    bool mobileButtonOpen = false;  // this box has shown the hold button
+    bool playerConnect = false;     // the box is being carried
+    bool run = false;               // a pick-up or put-down is in progress (the lockout)
 
     void Start() override;
     void FixedUpdate() override;

@@ -57,8 +57,8 @@ Routine blockType::SetUp() {
     co_await EndOfFrame();
     if (Rigidbody* body = GetComponent<Rigidbody>()) body->mass = kMass;
     player = PlayerCharacter();
-    // The character (and its register) may come later than the level.
-    while (!PlayerBlockSystem::player) co_await Seconds(world().time().deltaTime());
+    // The character (and its register) may come later than the level: looked for again each frame.
+    while (!PlayerBlockSystem::player) co_await NextFrame();
     playerBlock = PlayerBlockSystem::player;
     std::vector<BlockTrigger*> slots;
     world().FindAll(slots);
@@ -77,15 +77,14 @@ bool blockType::ReachSphere(vec3& centre, float& radius) const {
 
 void blockType::FixedUpdate() {
     if (!start) return;
-    ControlSetup* board = ControlSetup::setup.Get();
-    if (!board) return ReportMissing(*this, "ControlSetup.setup", "the block cannot be carried");
-    Object* button = board->HoldObjectButton.Get();
-    if (!button) return ReportMissing(*this, "ControlSetup.setup.HoldObjectButton", "the block cannot be carried");
+    ControlSetup* board = nullptr;
+    Object* button = HoldButton(*this, board);
+    if (!button) return;
     PlayerBlockSystem* held = playerBlock.Get();
     if (!held) return;
     if (held->isBlockHold) {
         // Only the carried block reacts, and it leaves the flag for the step after its put-down.
-        if (playerConnect && held->holdBlockID == blockNumber && board->HoldObjectButtonDown && !run)
+        if (playerConnect && held->holdBlockID == blockNumber && board->HoldObjectButtonDown)
             StartRoutine(Carry());
         return;
     }
@@ -101,7 +100,7 @@ void blockType::FixedUpdate() {
         // Shown again when something else hid it while the player stays in reach.
         if (!button->activeSelf()) button->SetActive(true);
         if (board->HoldObjectButtonDown) {
-            if (!run) StartRoutine(Carry());
+            StartRoutine(Carry());
             board->HoldObjectButtonDown = false;  // one pick-up per press
         }
     } else if (distance <= UserDistance + kHideMargin && !playerConnect && mobileButtonOpen) {
@@ -148,8 +147,7 @@ void blockType::PutDown() {
         Unregister();
         PlayCarry(audioSource.Get(), particle.Get());
         SetEnabled(false);  // locked in the slot for good
-        if (ControlSetup* board = ControlSetup::setup.Get())
-            if (Object* button = board->HoldObjectButton.Get()) button->SetActive(false);
+        HideHoldButton();
         return;
     }
     LetLoose(transform());
@@ -171,8 +169,7 @@ void blockType::Unregister() {
 void blockType::ReleaseOnLostHeart() {
     LetLoose(transform());
     mobileButtonOpen = false;
-    if (ControlSetup* board = ControlSetup::setup.Get())
-        if (Object* button = board->HoldObjectButton.Get()) button->SetActive(false);
+    HideHoldButton();
     playerConnect = false;
     SetKinematic(GetComponent<Rigidbody>(), false);
     if (PlayerBlockSystem* held = PlayerBlockSystem::player.Get()) {

@@ -18,21 +18,21 @@ class blockType : public Behaviour, public ReachDevice, public LostHeartRelease 
 public:
     KW_COMPONENT(blockType, Behaviour)
 
-    static constexpr float kMass = 50;      // the block's body mass, set at setup
+    static constexpr float kMass = 50;       // the block's body mass, set at setup
     static constexpr float kHideMargin = 2;  // the button is hidden only this far beyond reach
 
-    int blockNumber = 0;                    // matched against the slots' triggerNumber
-    Ref<Transform> player;                  // the player character, read at setup
-    Ref<PlayerBlockSystem> playerBlock;     // the character's block register
-    Ref<Transform> trigger;                 // the slot of the same number; unset when there is none
-    float UserDistance = 1.5f;              // reach radius
-    bool mobileButtonOpen = false;          // this block has shown the hold button
-    bool playerConnect = false;             // this block is being carried
-    bool start = false;                     // setup finished
-    Ref<AudioSource> audioSource;           // the carry sound
-    Ref<ParticleSystem> particle;           // the block effect (a copy of the shared template under the block)
-    float distance = 0;                     // to the player, in the last physics step
-    bool run = false;                       // a pick-up or put-down is in progress
+    int blockNumber = 0;                 // matched against the slots' triggerNumber
+    Ref<Transform> player;               // the player character, read at setup
+    Ref<PlayerBlockSystem> playerBlock;  // the character's block register
+    Ref<Transform> trigger;              // the slot of the same number; unset when there is none
+    float UserDistance = 1.5f;           // reach radius
+    bool mobileButtonOpen = false;       // this block has shown the hold button
+    bool playerConnect = false;          // this block is being carried
+    bool start = false;                  // setup finished
+    Ref<AudioSource> audioSource;        // the carry sound
+    Ref<ParticleSystem> particle;        // the block effect (a copy of the shared template under the block)
+    float distance = 0;                  // to the player, in the last physics step
+    bool run = false;                    // a pick-up or put-down is in progress
 
     void Start() override;
     void FixedUpdate() override;

@@ -42,39 +42,45 @@ TEST(DeviceCheck, StopsThatCanNeverBeMetAreWarnedAboutNamingTheObject) {
 
 // A level object with its spawn point and exit door, and these objects below it.
 std::string LevelObject(const std::string& id, const std::string& children) {
-    return R"({"id": ")" + id + R"(", "components": [{"type": "Level", "spawnPoint": "#)" + id + R"(/Spawn", "door": "#)" +
-           id + R"(/Exit"}], "children": [{"name": "Spawn"}, {"name": "Exit", "components": [{"type": "Door"}]}, )" +
+    return R"({"id": ")" + id + R"(", "components": [{"type": "Level", "spawnPoint": "#)" + id +
+           R"(/Spawn", "door": "#)" + id +
+           R"(/Exit"}], "children": [{"name": "Spawn"}, {"name": "Exit", "components": [{"type": "Door"}]}, )" +
            children + "]}";
 }
 
 std::string Numbered(const std::string& name, const std::string& type, const std::string& key, int number) {
-    return R"({"name": ")" + name + R"(", "components": [{"type": ")" + type + R"(", ")" + key +
-           R"(": )" + std::to_string(number) + "}]}";
+    return R"({"name": ")" + name + R"(", "components": [{"type": ")" + type + R"(", ")" + key + R"(": )" +
+           std::to_string(number) + "}]}";
 }
-std::string Slot(const std::string& name, int number) { return Numbered(name, "BlockTrigger", "triggerNumber", number); }
+std::string Slot(const std::string& name, int number) {
+    return Numbered(name, "BlockTrigger", "triggerNumber", number);
+}
 std::string Block(const std::string& name, int number) { return Numbered(name, "blockType", "blockNumber", number); }
 
 TEST(DeviceCheck, SlotNumbersUsedTwiceAndBlocksWithoutASlotAreWarnedAboutWithinEachLevel) {
     RegisterGameTypes();
     Sandbox box;
-    box.Scene("scenes/a.json", LevelObject("Meadow", Slot("Slot1", 1) + ", " + Slot("SlotAgain", 1) + ", " +
-                                                         Slot("Slot3", 3) + ", " + Block("Block1", 1) + ", " +
-                                                         Block("Block2", 2)) +
-                                   ", " +
-                                   // the same numbers again in another level: each level has its own
-                                   LevelObject("Pond", Slot("Slot1", 1) + ", " + Block("Block1", 1)) + ", " +
-                                   Block("Stray", 3));  // outside every level: no slot of its own
+    box.Scene("scenes/a.json",
+              LevelObject("Meadow", Slot("Slot1", 1) + ", " + Slot("SlotAgain", 1) + ", " + Slot("Slot3", 3) + ", " +
+                                        Block("Block1", 1) + ", " + Block("Block2", 2)) +
+                  ", " +
+                  // the same numbers again in another level: each level has its own
+                  LevelObject("Pond", Slot("Slot1", 1) + ", " + Block("Block1", 1)) + ", " +
+                  Block("Stray", 3));                  // outside every level: no slot of its own
     box.Scene("scenes/b.json", Slot("Elsewhere", 2));  // another scene's slot is no slot for Block2
     RunResult r = box.Run({"--check"});
     EXPECT_EQ(r.status, 0) << r.log;
-    EXPECT_TRUE(Contains(r.log, "scenes/a.json: object /Meadow/SlotAgain: key 'components[0]': slot number 1 is "
-                                "also used by object /Meadow/Slot1"))
+    EXPECT_TRUE(Contains(r.log,
+                         "scenes/a.json: object /Meadow/SlotAgain: key 'components[0]': slot number 1 is "
+                         "also used by object /Meadow/Slot1"))
         << r.log;
-    EXPECT_TRUE(Contains(r.log, "scenes/a.json: object /Meadow/Block2: key 'components[0]': no slot (BlockTrigger) "
-                                "of its level has number 2"))
+    EXPECT_TRUE(Contains(r.log,
+                         "scenes/a.json: object /Meadow/Block2: key 'components[0]': no slot (BlockTrigger) "
+                         "of its level has number 2"))
         << r.log;
-    EXPECT_TRUE(Contains(r.log, "scenes/a.json: object /Stray: key 'components[0]': no slot (BlockTrigger) of its "
-                                "level has number 3"))
+    EXPECT_TRUE(Contains(r.log,
+                         "scenes/a.json: object /Stray: key 'components[0]': no slot (BlockTrigger) of its "
+                         "level has number 3"))
         << r.log;
     for (const char* fine : {"/Pond", "/Meadow/Block1", "/Meadow/Slot3"}) EXPECT_FALSE(Contains(r.log, fine)) << fine;
     EXPECT_TRUE(Contains(r.log, "no errors, 3 warnings")) << r.log;

@@ -124,7 +124,7 @@ TEST(oyunKontrolHiddenFloor, LetsGoOfACarriedBlockButNotOfACarriedBox) {
     using namespace carrytest;
     CarryRig r;
     const vec3 before = kCharacterAt + vec3(0, 0, 1);
-    MovableBox& box = r.Box("Box", before, vec3(30, 0, 30));     // checked first: both are picked up
+    MovableBox& box = r.Box("Box", before, vec3(30, 0, 30));  // checked first: both are picked up
     blockType& block = r.Block("Block", 1, before + vec3(0.8f, 0, 0));
     r.SetUp();
     r.Tap();

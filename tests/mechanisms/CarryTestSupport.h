@@ -18,9 +18,9 @@
 
 namespace kw::carrytest {
 
-inline constexpr float kLoadSize = 0.6f;         // boxes and blocks are cubes of this side
-inline constexpr vec3 kHoldOffset{0, 1, 0.8f};   // the hold point, in the character's space
-inline constexpr vec3 kCharacterAt{2, 0, 3};     // where the character stands (the level's spawn)
+inline constexpr float kLoadSize = 0.6f;        // boxes and blocks are cubes of this side
+inline constexpr vec3 kHoldOffset{0, 1, 0.8f};  // the hold point, in the character's space
+inline constexpr vec3 kCharacterAt{2, 0, 3};    // where the character stands (the level's spawn)
 
 inline const char* kCarryController = R"({"format": "keyway-animator/1",
   "parameters": [{"name": "Die", "type": "bool"}, {"name": "setup", "type": "trigger"},

@@ -218,7 +218,7 @@ TEST(MovableBox, OnePressNearTwoBoxesActsOnBoth) {
 
 struct MissingCase {
     const char* field;
-    bool block;                       // a numbered block (else a box)
+    bool block;                                          // a numbered block (else a box)
     std::function<void(CarryRig&, Object& load)> unset;  // after the load is made
 };
 
@@ -231,8 +231,10 @@ TEST(CarryMissingReference, ALoadWithoutWhatItNeedsLogsOnceAndStaysPut) {
         {"GameManager.manager", true, [](CarryRig&, Object&) { GameManager::manager = nullptr; }},
         {"ControlSetup.setup", false, [](CarryRig&, Object&) { ControlSetup::setup = nullptr; }},
         {"ControlSetup.setup", true, [](CarryRig&, Object&) { ControlSetup::setup = nullptr; }},
-        {"ControlSetup.setup.HoldObjectButton", false, [](CarryRig& r, Object&) { r.controls->HoldObjectButton = nullptr; }},
-        {"ControlSetup.setup.HoldObjectButton", true, [](CarryRig& r, Object&) { r.controls->HoldObjectButton = nullptr; }},
+        {"ControlSetup.setup.HoldObjectButton", false,
+         [](CarryRig& r, Object&) { r.controls->HoldObjectButton = nullptr; }},
+        {"ControlSetup.setup.HoldObjectButton", true,
+         [](CarryRig& r, Object&) { r.controls->HoldObjectButton = nullptr; }},
         {"player's HoldBoxPosition", false,
          [](CarryRig& r, Object&) { r.world.Destroy(*r.holdPoint->object().GetComponent<HoldBoxPosition>()); }},
         {"player's HoldBoxPosition", true,

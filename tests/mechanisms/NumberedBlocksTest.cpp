@@ -9,7 +9,7 @@ namespace kw::carrytest {
 namespace {
 
 constexpr vec3 kNear = kCharacterAt + vec3(0, 0, 1);  // a floor point in reach, before the character
-constexpr vec3 kHold = kCharacterAt + kHoldOffset;     // the hold point's world position
+constexpr vec3 kHold = kCharacterAt + kHoldOffset;    // the hold point's world position
 constexpr vec3 kFar{30, 0, 30};
 
 TEST(NumberedBlocks, SetUpFindsTheSlotOfItsNumberAndTheRegister) {
@@ -36,6 +36,21 @@ TEST(NumberedBlocks, SetUpFindsTheSlotOfItsNumberAndTheRegister) {
     EXPECT_TRUE(r.holdButton->activeSelf());
 }
 
+TEST(NumberedBlocks, SetUpWaitsForTheCharactersRegister) {
+    CarryRig r;
+    r.world.Destroy(*r.blocks);
+    PlayerBlockSystem::player = nullptr;  // the character has none yet
+    blockType& block = r.Block("Block", 1, kNear);
+    r.Frames(10);
+    EXPECT_FALSE(block.start);
+    EXPECT_FALSE(r.holdButton->activeSelf());
+    PlayerBlockSystem& late = r.character->AddComponent<PlayerBlockSystem>();
+    r.Frames(2);
+    EXPECT_TRUE(block.start);
+    EXPECT_EQ(block.playerBlock.Get(), &late);
+    EXPECT_TRUE(r.holdButton->activeSelf());
+}
+
 TEST(NumberedBlocks, APickUpTakesThePressAndAPutDownLeavesItForTheNextStep) {
     CarryRig r;
     blockType& block = r.Block("Block", 3, kNear);
@@ -50,7 +65,7 @@ TEST(NumberedBlocks, APickUpTakesThePressAndAPutDownLeavesItForTheNextStep) {
     EXPECT_TRUE(block.audioSource->isPlaying());
     EXPECT_TRUE(CarryRig::Emitting(block.particle));
     EXPECT_FALSE(r.controls->HoldObjectButtonDown);  // one pick-up per press
-    r.Frames(30);  // the finger stays down: nothing more
+    r.Frames(30);                                    // the finger stays down: nothing more
     EXPECT_TRUE(block.playerConnect);
 
     r.controls->HoldObjectButtonDown = true;  // a new press: dropped (no slot)
@@ -118,7 +133,7 @@ TEST(NumberedBlocks, SetIntoItsSlotItLocksThereForGood) {
     r.Frames(2);
     EXPECT_TRUE(slot.trigger);
     EXPECT_TRUE(r.world.enabled<ReachDevice>().items().empty());  // gone from the reach overlay
-    for (int press = 0; press < 3; ++press) {  // presses in reach do nothing more
+    for (int press = 0; press < 3; ++press) {                     // presses in reach do nothing more
         r.Tap();
         r.Frames(2);
     }
@@ -149,8 +164,8 @@ TEST(NumberedBlocks, ASetBlockHidesTheButtonAndAnotherInReachShowsItOnTheNextSte
 struct WhileCarriedCase {
     const char* name;
     bool carrying;
-    bool hideButton;     // something else hides the button while the other block is in reach
-    bool leaveReach;     // the character steps back so the other block is just beyond reach
+    bool hideButton;  // something else hides the button while the other block is in reach
+    bool leaveReach;  // the character steps back so the other block is just beyond reach
     bool shownAfter;
 };
 

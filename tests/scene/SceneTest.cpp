@@ -107,14 +107,16 @@ public:
             if (!tally) continue;
             for (const Tally* earlier : seen)
                 if (earlier->number == tally->number) {
-                    warn(*tally, "number " + std::to_string(tally->number) + " is also on " +
-                                     earlier->object().DisplayName());
+                    warn(*tally,
+                         "number " + std::to_string(tally->number) + " is also on " + earlier->object().DisplayName());
                     break;
                 }
             seen.push_back(tally);
         }
     }
-    static void Reflect(TypeBuilder<Tally>& t) { t.Field("number", &Tally::number).PlacedWarnings(&Tally::CheckPlaced); }
+    static void Reflect(TypeBuilder<Tally>& t) {
+        t.Field("number", &Tally::number).PlacedWarnings(&Tally::CheckPlaced);
+    }
 };
 
 std::string Scene(const std::string& objects) {
