@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "game/character/GroundworkInputs.h"
 #include "game/common/GameManager.h"
+#include "game/mechanisms/Interaction.h"
 #include "game/mechanisms/PlayerCapstar.h"
 
 namespace kw {
@@ -28,7 +29,27 @@ void CapstartDoor::Reflect(TypeBuilder<CapstartDoor>& t) {
         .Field("DoorOpenPose", &CapstartDoor::DoorOpenPose)
         .Field("jointMotor", &CapstartDoor::jointMotor)
         .Field("playerInputs", &CapstartDoor::playerInputs)
-        .Field("start", &CapstartDoor::start);
+        .Field("start", &CapstartDoor::start)
+        .Warnings(&CapstartDoor::CheckWarnings);
+}
+
+std::string CapstartDoor::HingeFault() const {
+    const HingeJoint* hinge = GetComponent<HingeJoint>();
+    if (!hinge) return "there is no HingeJoint on the rotor; the capstan does nothing";
+    const vec3 axis = hinge->axis;
+    if (glm::length(axis) > 1e-6f && glm::normalize(axis).y >= 0.999f) return {};
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "hingeJoint.axis is (%g, %g, %g); a capstan turns about its up axis (0, 1, 0), so that its motor "
+                  "turns its yaw up",
+                  axis.x, axis.y, axis.z);
+    return text;
+}
+
+void CapstartDoor::CheckWarnings(std::vector<std::string>& warnings) const {
+    if (std::string fault = HingeFault(); !fault.empty()) warnings.push_back(fault);
+    if (!object().GetComponentInParent<PlayerCapstar>())
+        warnings.push_back("there is no PlayerCapstar on the rotor or above it; the capstan does nothing");
 }
 
 float CapstartDoor::Map(float x, float in_min, float in_max, float out_min, float out_max) {
@@ -44,26 +65,19 @@ Routine CapstartDoor::SetUp() {
     hingeJoint = GetComponent<HingeJoint>();
     if (HingeJoint* hinge = hingeJoint.Get()) {
         jointMotor = hinge->motor;
-        if (glm::length(hinge->axis) < 1e-6f || glm::normalize(hinge->axis).y < 0.999f) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "hingeJoint.axis is (%g, %g, %g); a capstan turns about its up axis (0, 1, 0), so the yaw "
-                          "it reads follows its motor",
-                          hinge->axis.x, hinge->axis.y, hinge->axis.z);
-            ReportMisconfigured(*this, text);
-        }
+        if (std::string fault = HingeFault(); !fault.empty()) ReportMisconfigured(*this, fault);
     }
     playerInputs = CharacterInputs();
     capstar = object().GetComponentInParent<PlayerCapstar>();
-    ready_ = RequireReferences(*this, {{"Door", bool(Door)},
-                                       {"hingeJoint (a HingeJoint on this object)", bool(hingeJoint)},
-                                       {"capstar (a PlayerCapstar here or above)", bool(capstar)}});
     start = true;
 }
 
+// A reference missing at setup, or gone since (a broken joint, a destroyed door), is reported once.
 void CapstartDoor::Update() {
-    if (!start || !ready_) return;
-    if (!hingeJoint) return ReportMissing(*this, "hingeJoint", "the capstan's motor is gone; the door stays");
+    if (!start || !RequireReferences(*this, {{"Door", bool(Door)},
+                                             {"hingeJoint (a HingeJoint on this object)", bool(hingeJoint)},
+                                             {"capstar (a PlayerCapstar here or above)", bool(capstar)}}))
+        return;
     const float turn = Turn(transform().localEulerAngles().y);
     DriveMotor(turn);
     MoveDoor(turn);

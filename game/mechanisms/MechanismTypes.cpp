@@ -2,15 +2,15 @@
 
 #include "engine/core/Reflect.h"
 #include "game/mechanisms/BlockTrigger.h"
-#include "game/mechanisms/CraneAnimation.h"
 #include "game/mechanisms/CapstartDoor.h"
+#include "game/mechanisms/CraneAnimation.h"
 #include "game/mechanisms/CraneButton.h"
 #include "game/mechanisms/HoldBoxPosition.h"
 #include "game/mechanisms/Lever.h"
 #include "game/mechanisms/MovableBox.h"
 #include "game/mechanisms/OneLeverTwoGround.h"
-#include "game/mechanisms/PlayerBlockSystem.h"
 #include "game/mechanisms/OpenDoor.h"
+#include "game/mechanisms/PlayerBlockSystem.h"
 #include "game/mechanisms/PlayerCapstar.h"
 #include "game/mechanisms/Scoffolding.h"
 #include "game/mechanisms/Tornado.h"
@@ -19,7 +19,8 @@
 
 namespace kw {
 
-// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes, capstans) and the block-slot door.
+// Component types of the devices the player works (levers, scaffolds, cranes, tornadoes, loads,
+// capstans) and the block-slot door.
 void RegisterMechanismTypes() {
     Registry& r = Registry::Get();
     r.Of<Lever>();

@@ -1,5 +1,6 @@
 #include "game/mechanisms/PlayerCapstar.h"
 
+#include <cstdio>
 #include <string>
 
 #include "engine/core/MissingReference.h"
@@ -9,6 +10,11 @@
 #include "game/controls/ControlSetup.h"
 
 namespace kw {
+
+namespace {
+// Length across the floor.
+float Across(vec3 v) { return glm::length(vec2(v.x, v.z)); }
+}  // namespace
 
 void PlayerCapstar::Reflect(TypeBuilder<PlayerCapstar>& t) {
     t.Field("f", &PlayerCapstar::f)
@@ -20,7 +26,30 @@ void PlayerCapstar::Reflect(TypeBuilder<PlayerCapstar>& t) {
         .Field("UserDistance", &PlayerCapstar::UserDistance)
         .Field("isMobile", &PlayerCapstar::isMobile)
         .Field("mobileButtonOpen", &PlayerCapstar::mobileButtonOpen)
-        .Field("start", &PlayerCapstar::start);
+        .Field("start", &PlayerCapstar::start)
+        .Warnings(&PlayerCapstar::CheckWarnings);
+}
+
+void PlayerCapstar::CheckWarnings(std::vector<std::string>& warnings) const {
+    int set = 0;
+    for (int i = 0; i < int(f.size()) && i < kBars; ++i) set += bool(f[i]);
+    if (set < kBars) {
+        warnings.push_back("f sets " + std::to_string(set) +
+                           " of the four bars (entries 0 to 3); the capstan does nothing");
+        return;
+    }
+    int farthest = 0;
+    float away = 0;
+    for (int i = 0; i < kBars; ++i) {
+        const float d = glm::distance(transform().position(), f[i]->position());
+        if (d > away) farthest = i, away = d;
+    }
+    if (away <= UserDistance) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "f[%d] is %.2f from the capstan, beyond UserDistance %g: a character held there cannot let go",
+                  farthest, away, UserDistance);
+    warnings.push_back(text);
 }
 
 int PlayerCapstar::NearestBar(vec3 point) const {
@@ -61,6 +90,11 @@ Routine PlayerCapstar::SetUp() {
     start = true;
 }
 
+void PlayerCapstar::OnDisable() {
+    ListReach(world(), false);
+    if (playerconnect) Connect(false);
+}
+
 bool PlayerCapstar::ReachSphere(vec3& centre, float& radius) const {
     centre = transform().position();
     radius = UserDistance;
@@ -86,7 +120,10 @@ void PlayerCapstar::TakeOrRelease() {
     if (playerconnect) return Connect(false);
     const Transform* character = player.Get();
     if (!character) return;
-    lastF = f[NearestBar(character->position())];
+    const int nearest = NearestBar(character->position());
+    if (nearest < 0) return ReportMisconfigured(*this, "a bar of f is gone; the capstan cannot be taken");
+    lastF = f[nearest];
+    left_ = character->position();
     Connect(true);
 }
 
@@ -106,19 +143,15 @@ void PlayerCapstar::Pull(float dt) {
     if (!character || !bar) return;
     const vec3 at = character->position();
     const vec3 target(bar->position().x, at.y, bar->position().z);
-    // The character's own forward walk carries it no further than its bar's line: held to a bar
-    // that stands still (or turns slower than the walk) it stays at the bar instead of walking on.
-    vec3 ahead = bar->forward();
-    ahead.y = 0;
-    vec3 position = at;
-    if (glm::dot(ahead, ahead) > 1e-8f) {
-        ahead = glm::normalize(ahead);
-        const float past = glm::dot(at - target, ahead);
-        if (past > 0) position -= ahead * past;
-    }
+    // The character's own walk (or anything else that moved it since) takes it no further from its
+    // bar than the last pull left it: pushing a capstan that stands still, or turns slower than the
+    // walk, it stays at its bar instead of walking on past it.
+    const float before = Across(left_ - target), now = Across(at - target);
+    const vec3 position = now > before ? target + (at - target) * (before / now) : at;
     const float t = Clamp01(dt * posSpeed);
     character->SetPosition(position + (target - position) * t);
     character->SetRotation(Nlerp(character->rotation(), bar->rotation(), t));
+    left_ = character->position();
 }
 
 }  // namespace kw

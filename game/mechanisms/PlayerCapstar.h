@@ -4,6 +4,11 @@
 // nearest of the four bars, or lets go of the one held, and is acted on in the same frame; while a
 // bar is held, the character is drawn to it (its own height kept) and turned to face along it,
 // from the frame after the press on. The movement controller's CapstartConnect follows the hold.
+//
+// Each bar faces the way a push turns the capstan (for a rotor turning its yaw up, a bar at
+// local (0, 0, r) faces +x): the character is turned to face along it and walks that way. Its
+// walk never takes it further from its bar than the last pull left it.
+#include <string>
 #include <vector>
 
 #include "engine/core/Reflect.h"
@@ -31,11 +36,16 @@ public:
     // The first of the bars 0..3 nearest to a point (the first of equal distances); -1 when fewer
     // than four bars are set.
     int NearestBar(vec3 point) const;
+    // For keyway --check: fewer than four bars, and bars beyond the reach (the character could
+    // not let go there).
+    void CheckWarnings(std::vector<std::string>& warnings) const;
 
     void Start() override;
     void Update() override;
     void OnEnable() override { ListReach(world(), true); }
-    void OnDisable() override { ListReach(world(), false); }
+    // A capstan switched off (its level left) lets go of the character, which would otherwise
+    // stay held to a forward push.
+    void OnDisable() override;
     bool ReachSphere(vec3& centre, float& radius) const override;
 
     static void Reflect(TypeBuilder<PlayerCapstar>& t);
@@ -49,6 +59,7 @@ private:
     void Connect(bool connected);
 
     bool ready_ = false;  // the bars are set
+    vec3 left_{0};        // where the take or the last pull left the character
 };
 
 }  // namespace kw
