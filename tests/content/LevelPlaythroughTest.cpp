@@ -258,15 +258,18 @@ struct Playthrough : test::PhysicsScene {
     // A press of the device's control for a few frames, as a finger or the key E gives it: the
     // button's state goes down when the finger does, on a button that is shown, and up when it
     // leaves.
+    int fingerDownAt = -1;
     void Use(const json& device, int frame) {
         const bool down = frame < 6;
+        if (frame == 0) fingerDownAt = -1;
         if (device["mode"] == "keys") {
             keyE = down;
         } else if (device["mode"] == "crane") {
             if (frame == 5 && craneButton && craneButton->object().activeInHierarchy()) craneButton->Press();
-        } else if (controls && frame == 0 && Shown(controls->InteractionButton)) {
+        } else if (controls && fingerDownAt < 0 && down && Shown(controls->InteractionButton)) {
             controls->VirtualInteractionInput(true);
-        } else if (controls && frame == 6) {
+            fingerDownAt = frame;
+        } else if (controls && fingerDownAt >= 0 && frame == fingerDownAt + 6) {
             controls->VirtualInteractionInput(false);
         }
     }
@@ -338,7 +341,7 @@ struct Playthrough : test::PhysicsScene {
             bool done = false;
             if (how == "use") {
                 Use(plan["devices"][route[step]["device"].get<size_t>()], pressing++);
-                done = pressing > 10;
+                done = pressing > 12;  // the finger up again, whenever it went down
             } else if (how == "carry") {
                 done = CarryStep(route[step]["load"], pressing++, carry);
                 if (pressing > 100) return step;

@@ -1,11 +1,10 @@
 """The devices that courses place as templates (content/templates/mechanisms/): levers with the
 ground they slide (a bridge over a pit, a wall section, a rising platform), the lever that moves
 two grounds, the scaffold with its spring handle, the crane with its container on a rail and its
-two kinds of control post, the tornadoes, the movable box's target spot, the slots of the
+two kinds of control post, the tornadoes, the movable box and its target spot, the slots of the
 numbered blocks and the door they open, and the capstan with its sliding door. Also the handle
 animator that every handle shares (content/animators/mechanisms/handle.json), the key prompt that
-keyboard-mode devices show, and the crates and numbered blocks that levels build in place (a
-crate's target spot is the level's own; a block finds its slot by number).
+keyboard-mode devices show, and the numbered blocks that levels build in place.
 
 Each template's root is placed by the level at the spot its docstring names; what moves lies in
 the template's own coordinates, so a level only chooses where the device stands."""
@@ -334,19 +333,18 @@ def number_faces(number, half, height, rgb, faces=("front", "right", "back", "le
     return out
 
 
-def crate(name, target):
+def box_template():
     """A wooden crate (0.9 m) that the character picks up with the Hold button and carries at its
     hold point: placed with its centre 0.45 m above the floor. Put down within 2 m of its target
-    spot (a reference to the level's spot marker) it is set upright on it; elsewhere it is dropped
-    where it is. The level builds it in place, since its target is the level's."""
+    spot it is set upright on it; elsewhere it is dropped where it is. The level places its target
+    spot (templates/mechanisms/box_target.json) and sets it as the box's trigger."""
     s = BOX["size"]
     slats = [shape(f"Slat{k}", "cube", (s + 0.02, 0.12, s + 0.02), WOOD_DARK, (0, y, 0))
              for k, y in enumerate((-s / 2 + 0.08, s / 2 - 0.08))]
     posts = [shape(f"Corner{k}", "cube", (0.1, s + 0.01, 0.1), WOOD_DARK, (x * (s / 2 - 0.04), 0, z * (s / 2 - 0.04)))
              for k, (x, z) in enumerate([(-1, -1), (-1, 1), (1, -1), (1, 1)])]
-    return node(name, components=[
-        box_collider((s, s, s)), {"type": "Rigidbody", "mass": 50},
-        {"type": "MovableBox", "UserDistance": 1.5, "trigger": target}],
+    return node("MovableBox", id="root", components=[
+        box_collider((s, s, s)), {"type": "Rigidbody", "mass": 50}, {"type": "MovableBox", "UserDistance": 1.5}],
         children=[shape("Crate", "cube", (s, s, s), WOOD)] + slats + posts)
 
 
@@ -362,13 +360,13 @@ def box_target_template():
         shape("Fill", "cube", (s - 0.1, 0.01, s - 0.1), (0.75, 0.62, 0.3), (0, 0.005, 0), shadows=False)])
 
 
-def block(number):
+def block(number, pos):
     """A numbered block (0.6 m) with its number on its sides and top, in the colour of the
-    number: carried with the Hold button, it is set into the slot of the same number. Placed
-    with its centre 0.3 m above the floor; the level builds it in place, where it finds the slot
-    of its number."""
+    number: carried with the Hold button, it is set into the slot of the same number in its
+    level. Placed at pos, its centre 0.3 m above the floor. Levels build their blocks in place:
+    a block only makes sense in a level with its slot, which --check looks for."""
     s = BLOCK["size"]
-    return node(f"Block{number}", components=[
+    return node(f"Block{number}", pos, components=[
         box_collider((s, s, s)), {"type": "Rigidbody", "mass": 50}, {"type": "blockType", "blockNumber": number}],
         children=[shape("Body", "cube", (s, s, s), NUMBER_COLOURS[number])]
         + number_faces(number, s / 2, s * 0.6, (0.97, 0.96, 0.92)))
@@ -498,6 +496,7 @@ def write_templates():
     write_template("templates/mechanisms/door_post.json", door_post_template())
     write_template("templates/mechanisms/tornado.json", tornado_template("Tornado"))
     write_template("templates/mechanisms/tornado2.json", tornado_template("Tornado2"))
+    write_template("templates/mechanisms/box.json", box_template())
     write_template("templates/mechanisms/box_target.json", box_target_template())
     for n in DIGIT_SEGMENTS:
         write_template(f"templates/mechanisms/slot{n}.json", slot_template(n))
