@@ -99,7 +99,8 @@ struct LevelWorld : test::PhysicsScene {
     }
 
     bool Moved(const Collider* c) const {
-        return std::any_of(moving.begin(), moving.end(), [c](const Transform* t) { return c->transform().IsChildOf(*t); });
+        return std::any_of(moving.begin(), moving.end(),
+                           [c](const Transform* t) { return c->transform().IsChildOf(*t); });
     }
 
     // A hidden floor or pit volume just under the feet of a character standing there.

@@ -479,7 +479,8 @@ TEST(LevelPlaythroughHiddenFloor, ABlockLetGoOnTheHiddenFloorIsFetchedAgainFromI
         ASSERT_TRUE(p.WalkTo(vec3(1.75f, 0, 5.5f), 10));
         ASSERT_TRUE(p.WalkTo(vec3(1.75f, 0, std::max(block.z + 1, z1 + 0.5f)), 10));
     }
-    ASSERT_TRUE(p.WalkTo(vec3(block.x, 0, beyond ? std::max(block.z + 1, z1 + 0.5f) : std::min(block.z - 1, z0 - 0.5f)), 10));
+    const float standZ = beyond ? std::max(block.z + 1, z1 + 0.5f) : std::min(block.z - 1, z0 - 0.5f);
+    ASSERT_TRUE(p.WalkTo(vec3(block.x, 0, standZ), 10));
     EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "fetched from the rim without falling in";
     EXPECT_TRUE(p.Tap(k) && p.Held(k)) << "picked up again from the rim";
 }

@@ -183,7 +183,9 @@ TEST_F(LevelScenes, EveryPlannedFirstSetLevelPlaysUnderItsNumberWithItsOverviewP
         Level* level = gm.Levels[index].Get();
         ASSERT_TRUE(level && level->spawnPoint && level->door);
         const Transform& root = level->transform();
-        auto local = [&](const Transform& t) { return glm::inverse(root.rotation()) * (t.position() - root.position()); };
+        auto local = [&](const Transform& t) {
+            return glm::inverse(root.rotation()) * (t.position() - root.position());
+        };
         EXPECT_LT(glm::distance(local(*level->spawnPoint), test::PlanVec(plan["spawn"])), 1e-3f);
         EXPECT_LT(glm::distance(local(level->door->transform()), test::PlanVec(plan["door"])), 1e-3f);
         EXPECT_EQ(level->keyCount, plan["keyCount"].get<int>());

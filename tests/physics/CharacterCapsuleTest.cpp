@@ -407,7 +407,8 @@ TEST_P(PhysicsCapsuleLoad, WalksAndStandsWithWhatItCarries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Loads, PhysicsCapsuleLoad,
-                         ::testing::Values(LoadCase{"BodyReachingIn", true, 0.75f}, LoadCase{"BodyJustAhead", true, 1.0f},
+                         ::testing::Values(LoadCase{"BodyReachingIn", true, 0.75f},
+                                           LoadCase{"BodyJustAhead", true, 1.0f},
                                            LoadCase{"ColliderReachingIn", false, 0.75f}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -321,14 +321,14 @@ class Course:
 
     # ---- loads the character carries
 
-    def load(self, kind, placed, at, target, number=None):
-        """A crate or block placed with its centre above the floor point `at`, to be carried to
-        `target` (a crate's target spot, a block's slot)."""
-        name = placed["name"]
+    def load(self, kind, build, at, target, number=None):
+        """A crate or block, built by build(centre) standing on the floor point `at`, to be
+        carried to `target` (a crate's target spot, a block's slot)."""
+        size = (mechanisms.BOX if kind == "box" else mechanisms.BLOCK)["size"]
+        placed = build((at[0], at[1] + size / 2, at[2]))
         self.groups["Hazards"].append(placed)
-        size = mechanisms.BOX["size"] if kind == "box" else mechanisms.BLOCK["size"]
-        self.plan["loads"].append({"kind": kind, "object": f"Hazards/{name}", "number": number, "at": list(at),
-                                   "target": list(target), "size": size})
+        self.plan["loads"].append({"kind": kind, "object": f"Hazards/{placed['name']}", "number": number,
+                                   "at": list(at), "target": list(target), "size": size})
         return len(self.plan["loads"]) - 1
 
     def movable_box(self, at, target):
@@ -336,10 +336,10 @@ class Course:
         spot = self.name("BoxTarget")
         self.groups["Hazards"].append(node(spot, target, template="templates/mechanisms/box_target.json",
                                            id=spot.lower()))
-        crate = node(self.name("MovableBox"), self.above(at, mechanisms.BOX["size"]),
-                     template="templates/mechanisms/box.json")
-        crate["components"] = [{"type": "MovableBox", "trigger": "#" + spot.lower()}]
-        return self.load("box", crate, at, target)
+        name = self.name("MovableBox")
+        return self.load("box", lambda centre: dict(node(name, centre, template="templates/mechanisms/box.json"),
+                                                    components=[{"type": "MovableBox", "trigger": "#" + spot.lower()}]),
+                         at, target)
 
     def slot_door(self, z, blocks, top=0.0):
         """The door in a cross wall at z with its three slots before it, and the numbered blocks
@@ -351,16 +351,8 @@ class Course:
                             "Leaf", (0, top, z), (0, top - t["sink"], z))
         self.plan["devices"][index]["slots"] = sorted(t["slots"])
         slots = {n: (x, top + y, z + dz) for n, (x, y, dz) in t["slots"].items()}
-        loads = {}
-        for n in sorted(blocks):
-            at = (blocks[n][0], top, blocks[n][1])
-            loads[n] = self.load("block", mechanisms.block(n, self.above(at, mechanisms.BLOCK["size"])), at, slots[n], n)
-        return index, loads
-
-    @staticmethod
-    def above(at, size):
-        """Where a load of this size stands on the floor point `at`: its centre."""
-        return (at[0], at[1] + size / 2, at[2])
+        return index, {n: self.load("block", lambda centre, n=n: mechanisms.block(n, centre),
+                                    (blocks[n][0], top, blocks[n][1]), slots[n], n) for n in sorted(blocks)}
 
     def goal(self, x, z, top=0.0):
         self.groups["Pickups"].append(node("Goal", (x, top, z), template=self.theme["goal"]))

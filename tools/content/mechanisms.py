@@ -32,7 +32,8 @@ BOX = {"size": 0.9}
 BLOCK = {"size": 0.6}
 SLOT = {"pedestal": (0.8, SEAT - BLOCK["size"] / 2, 0.8)}
 # The slot door's leaf, how far it sinks, and its three slots (number: where, from the doorway).
-SLOT_DOOR = {"leaf": (0, 0.0, 0), "sink": 2.6, "slots": {1: (-2.6, 0.0, -2.7), 2: (0.0, 0.0, -2.7), 3: (2.6, 0.0, -2.7)}}
+SLOT_DOOR = {"leaf": (0, 0.0, 0), "sink": 2.6,
+             "slots": {1: (-2.6, 0.0, -2.7), 2: (0.0, 0.0, -2.7), 3: (2.6, 0.0, -2.7)}}
 # stand: radius of the circle the pusher walks; door: the doorway's centre from the capstan's
 # centre, and its width (the slide).
 CAPSTAN = {"stand": 1.25, "reach": 2.2, "door": (0.0, 0.0, 4.5), "width": 2.4, "leafDepth": -0.45}
@@ -327,7 +328,8 @@ def number_faces(number, half, height, rgb, faces=("front", "right", "back", "le
     depth = 0.02
     out = []
     for face in faces:
-        strokes = [shape(f"Stroke{i + 1}", "cube", (sw, sh, depth), rgb, (-u, v, half + depth / 2 - 0.004), shadows=False)
+        strokes = [shape(f"Stroke{i + 1}", "cube", (sw, sh, depth), rgb, (-u, v, half + depth / 2 - 0.004),
+                         shadows=False)
                    for i, (u, v, sw, sh) in enumerate(digit_strokes(number, height, height * 0.17))]
         out.append(node("Digit" + face.capitalize(), (0, centre_y, 0), turns[face], children=strokes))
     return out
