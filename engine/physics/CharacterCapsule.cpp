@@ -63,6 +63,7 @@ public:
         : impl_(impl), geometry_(geometry) {
         filter_.triggers = false;
         filter_.ignore = cb.object.get();
+        filter_.carrier = &cb.owner->transform();
         filter_.collides = impl.collides;
         filter_.layer = cb.layer;
     }

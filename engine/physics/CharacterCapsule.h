@@ -7,10 +7,11 @@
 // The capsule stands upright whatever its object's rotation; center is placed by the object's
 // transform. It keeps skinWidth of space between itself and every surface (resting on a floor, its
 // bottom is skinWidth above it). Dynamic bodies collide with it as with a wall; its own moves stop
-// at them. Collision flags: kCollidedBelow for a touch on its lower half (ground, or a steep slope
-// under it), kCollidedAbove for its upper half, kCollidedSides for its straight part. A move
-// shorter than minMoveDistance does nothing and keeps the flags. Without a physics world Move
-// just translates.
+// at them. What is parented under the capsule's object (a load it carries) is no obstacle to it:
+// its moves pass through that and nothing there pushes it out. Collision flags: kCollidedBelow
+// for a touch on its lower half (ground, or a steep slope under it), kCollidedAbove for its upper
+// half, kCollidedSides for its straight part. A move shorter than minMoveDistance does nothing and
+// keeps the flags. Without a physics world Move just translates.
 #include "engine/physics/Collider.h"
 
 namespace kw {

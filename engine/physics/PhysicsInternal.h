@@ -248,6 +248,7 @@ struct QueryFilter {
     uint32_t mask = 0xFFFFFFFFu;
     bool triggers = false;
     const btCollisionObject* ignore = nullptr;
+    const Transform* carrier = nullptr;  // set: what is parented under it is not seen (what it carries)
     const uint32_t* collides = nullptr;  // set: only what collides with layer `layer` in the matrix
     int layer = 0;
     bool Accepts(const btCollisionObject* o) const;

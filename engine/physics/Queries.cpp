@@ -166,6 +166,11 @@ bool QueryFilter::Accepts(const btCollisionObject* o) const {
     uint32_t bits = p->kind == Proxy::kBody ? p->layerBits : 1u << p->layer;
     if (!(bits & mask)) return false;
     if (collides && !((collides[layer] >> p->layer) & 1u)) return false;
+    if (carrier) {
+        const Component* owner = p->kind == Proxy::kBody ? static_cast<const Component*>(p->body->owner)
+                                                         : static_cast<const Component*>(p->collider->owner);
+        if (owner && owner->transform().IsChildOf(*carrier)) return false;
+    }
     return true;
 }
 

@@ -92,10 +92,14 @@ void MovableBox::PutDown() {
     Transform* spot = trigger.Get();
     if (spot && WithinPlacing(transform(), *spot)) {
         transform().SetParent(spot, true);
-        SetKinematic(&Body(), false);
+        Rigidbody& body = Body();
+        SetKinematic(&body, false);
         FireCarry(player.Get(), "CarryOut");
         playerConnect = false;
         SetOnto(transform(), *spot);
+        // Set down on the spot, at rest: not thrown along with the walk that carried it there.
+        body.SetVelocity(vec3(0));
+        body.SetAngularVelocity(vec3(0));
         PlayCarry(audioSource.Get(), particle.Get());
         return;
     }

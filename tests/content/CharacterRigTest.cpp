@@ -22,6 +22,7 @@
 #include "game/common/GameManager.h"
 #include "game/common/Level.h"
 #include "game/flow/MenuCharControl.h"
+#include "game/mechanisms/HoldBoxPosition.h"
 #include "platform/SettingsStore.h"
 #include "tests/physics/PhysicsTestSupport.h"
 #include "tests/support/TempContent.h"
@@ -196,6 +197,52 @@ TEST_P(PlayableCharacter, CheersFromVic1UntilSetupAndCarriesBetweenCarryInAndCar
     EXPECT_LT(LimbDirection(*s.character, "Model/Hips/ArmR").y, -0.9f) << "arms down after putting down";
     s.Steps(30);
     EXPECT_LT(LimbDirection(*s.character, "Model/Hips/ArmR").y, -0.9f) << "no trigger was left over";
+    s.ExpectQuietLog();
+}
+
+// The hold point (where a carried load's centre is held) against the hands: the arms swing up
+// over the load and close on it, hold it between the hands for as long as it is carried, and open
+// out as they let it go.
+TEST_P(PlayableCharacter, TakesALoadBetweenItsHandsAtTheHoldPointAndLetsItGo) {
+    ASSERT_TRUE(s.Ready());
+    auto* marker = s.character->GetComponentInChildren<HoldBoxPosition>();
+    ASSERT_NE(marker, nullptr) << "the hold point is marked";
+    Transform* hold = &marker->transform();
+    Transform* left = s.character->transform().Find("Model/Hips/ArmL/Hand");
+    Transform* right = s.character->transform().Find("Model/Hips/ArmR/Hand");
+    ASSERT_TRUE(hold && left && right);
+    auto highest = [&](int frames, float& gap) {
+        float top = -1;
+        for (int i = 0; i < frames; ++i) {
+            s.Steps(1);
+            top = std::max(top, std::max(left->position().y, right->position().y));
+            gap = std::max(gap, right->position().x - left->position().x);
+        }
+        return top;
+    };
+    s.Steps(10);
+    s.animator->SetTrigger("CarryIn");
+    float unused = 0;
+    const float takeTop = highest(15, unused);
+    s.Steps(35);
+    for (int held = 0; held < 3; ++held) {
+        SCOPED_TRACE("held for " + std::to_string(held) + " s");
+        const vec3 l = left->position(), r = right->position(), at = hold->position(), mid = (l + r) * 0.5f;
+        EXPECT_LT(l.x, at.x) << "the left hand on the load's left";
+        EXPECT_GT(r.x, at.x);
+        EXPECT_NEAR(at.y, mid.y, 0.1f) << "held at the hands' height";
+        EXPECT_GE(at.z - mid.z, 0.0f) << "the load's centre just beyond the hands";
+        EXPECT_LE(glm::distance(at, mid), 0.3f) << "within a block's half size of the hands";
+        EXPECT_GT(takeTop, mid.y + 0.1f) << "taking hold, the hands swung up over the load first";
+        s.Steps(50);
+    }
+    const float heldGap = right->position().x - left->position().x;
+    s.animator->SetTrigger("CarryOut");
+    float gap = heldGap;
+    highest(15, gap);
+    EXPECT_GT(gap, heldGap + 0.1f) << "letting go, the hands open out";
+    s.Steps(20);
+    EXPECT_LT(LimbDirection(*s.character, "Model/Hips/ArmL").y, -0.9f) << "then hang at the sides";
     s.ExpectQuietLog();
 }
 

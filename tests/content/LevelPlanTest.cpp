@@ -1,9 +1,10 @@
 // The level drafts against their written plans (content/levels.json): each level holds what its
-// plan lists (keys, gate, goal, checkpoints, hidden floors, bots, platforms, devices, tornadoes)
-// where it says, and the plan's route can be walked by the character: solid floor under every step
-// (or the deck of a device where the device puts it), no wall in the way, jumps within the
-// character's reach, every device worked from within its reach, every key within reach of the
-// route, the gate on it, and a length of play that stays short.
+// plan lists (keys, gate, goal, checkpoints, hidden floors, bots, platforms, devices, loads,
+// tornadoes) where it says, and the plan's route can be walked by the character: solid floor under
+// every step (or the deck of a device where the device puts it, or a crate set on its spot), no
+// wall in the way, jumps within the character's reach, every device worked from within its reach,
+// every load picked up within reach and put down with the hold point within reach of its target,
+// every key within reach of the route, the gate on it, and a length of play that stays short.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,9 @@
 #include "game/common/Level.h"
 #include "game/hazards/Door.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
+#include "game/mechanisms/BlockTrigger.h"
+#include "game/mechanisms/MovableBox.h"
+#include "game/mechanisms/blockType.h"
 #include "tests/content/LevelPlans.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
@@ -35,11 +39,15 @@ constexpr float kStepUp = 0.3f;     // what it walks up without jumping
 constexpr float kJumpRise = 1.0f;   // what a jump (apex 1.2 m) lands on
 constexpr float kJumpReach = 3.2f;  // how far a running jump carries, with a margin
 constexpr float kKeyReach = 1.1f;   // a key's volume (0.7) plus the capsule's radius
+constexpr float kLoadReach = 1.5f;  // a crate or block within this of the character can be picked up
+constexpr float kSetReach = 2.0f;   // a load held within this of its target is set there
+constexpr float kMargin = 0.15f;    // what a route keeps inside those reaches
 
 struct LevelWorld : test::PhysicsScene {
     Content content{ContentRoot()};
     Object* level = nullptr;
     std::vector<Collider*> found;
+    std::vector<const Transform*> moving;  // what devices move out of the way
 
     explicit LevelWorld(const std::string& templatePath) {
         RegisterEngineTypes();
@@ -86,8 +94,13 @@ struct LevelWorld : test::PhysicsScene {
         physics.OverlapCapsule(vec3(x, floor + kRadius + kStepUp + 0.05f, z), vec3(x, floor + 1.9f - kRadius, z),
                                kRadius - 0.05f, found, kAllLayers, QueryTriggers::Ignore);
         for (Collider* c : found)
-            if (!InGate(c)) return true;
+            if (!InGate(c) && !Moved(c)) return true;
         return false;
+    }
+
+    bool Moved(const Collider* c) const {
+        return std::any_of(moving.begin(), moving.end(),
+                           [c](const Transform* t) { return c->transform().IsChildOf(*t); });
     }
 
     // A hidden floor or pit volume just under the feet of a character standing there.
@@ -121,8 +134,28 @@ float DeckAt(const json& plan, float x, float z) {
     return NAN;
 }
 
+// The top of a crate set on its target spot under (x, z); NaN where none is set.
+float SetCrateAt(const json& plan, float x, float z) {
+    for (const json& l : plan["loads"]) {
+        const vec3 t = V(l["target"]);
+        const float half = l["size"].get<float>() / 2;
+        if (l["kind"] == "box" && std::abs(x - t.x) <= half && std::abs(z - t.z) <= half)
+            return t.y + l["size"].get<float>();
+    }
+    return NAN;
+}
+
 class LevelPlan : public ::testing::TestWithParam<std::string> {
 protected:
+    void SetUp() override {
+        if (!w.level) return;
+        for (const json& d : plan["devices"])
+            if (d["closed"] != d["open"])
+                if (Transform* t = w.level->transform().Find(d["moves"].get<std::string>())) w.moving.push_back(t);
+        // Loads are carried away along the route: where they lie at first is neither floor nor wall.
+        for (const json& l : plan["loads"])
+            if (Transform* t = w.level->transform().Find(l["object"].get<std::string>())) t->object().SetActive(false);
+    }
     json plan = PlanOf(GetParam());
     LevelWorld w{plan["template"].get<std::string>()};
 };
@@ -209,6 +242,7 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
             }
         }
         float floor = floorNear(at);
+        if (float crate = SetCrateAt(plan, at.x, at.z); crate > floor) floor = crate;  // a step set there
         EXPECT_NEAR(floor, at.y, 0.02f) << "floor under (" << at.x << ", " << at.z << ")";
         EXPECT_FALSE(w.Blocked(at.x, at.z, at.y)) << "a wall at (" << at.x << ", " << at.z << ")";
         if (i == 0) continue;
@@ -237,6 +271,77 @@ TEST_P(LevelPlan, TheRouteCanBeWalkedJumpedAndRidden) {
             last = f;
         }
     }
+}
+
+TEST_P(LevelPlan, EachLoadLiesWhereThePlanSaysAndItsRouteCarriesItToItsTarget) {
+    ASSERT_NE(w.level, nullptr);
+    const json& loads = plan["loads"];
+    std::vector<vec3> place;  // where each load's centre is, along the route
+    for (const json& l : loads) {
+        SCOPED_TRACE(l["object"].get<std::string>());
+        Transform* t = w.level->transform().Find(l["object"].get<std::string>());
+        ASSERT_NE(t, nullptr);
+        const vec3 centre = V(l["at"]) + vec3(0, l["size"].get<float>() / 2, 0);
+        EXPECT_LT(glm::distance(t->position(), centre), 1e-3f) << "it lies on the floor where the plan says";
+        const vec3 target = V(l["target"]);
+        if (l["kind"] == "box") {
+            auto* box = t->object().GetComponent<MovableBox>();
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->trigger) << "the crate knows its spot";
+            EXPECT_LT(glm::distance(box->trigger->position(), target), 1e-3f);
+        } else {
+            auto* block = t->object().GetComponent<blockType>();
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(block->blockNumber, l["number"].get<int>());
+            std::vector<BlockTrigger*> slots;
+            w.world.FindAll(slots);
+            int found = 0;
+            for (BlockTrigger* slot : slots)
+                if (slot->triggerNumber == block->blockNumber) {
+                    ++found;
+                    EXPECT_LT(glm::distance(slot->transform().position(), target), 1e-3f) << "its slot";
+                }
+            EXPECT_EQ(found, 1) << "one slot of its number";
+        }
+        place.push_back(centre);
+    }
+    // Along the route: a pick-up within reach of where the load lies, a put-down with the hold
+    // point (ahead of the character, which faces along its last walk) within reach of the target.
+    const json& route = plan["route"];
+    const vec3 hold = V(test::LevelPlans()["character"]["holdPoint"]);
+    std::vector<bool> held(loads.size(), false);
+    vec2 facing(0, 1);
+    for (size_t i = 1; i < route.size(); ++i) {
+        const vec3 at = V(route[i]["at"]), from = V(route[i - 1]["at"]);
+        if (glm::distance(vec2(at.x, at.z), vec2(from.x, from.z)) > 0.05f)
+            facing = glm::normalize(vec2(at.x - from.x, at.z - from.z));
+        if (route[i]["how"] != "carry") continue;
+        SCOPED_TRACE("route step " + std::to_string(i + 1));
+        const size_t k = route[i]["load"];
+        ASSERT_LT(k, loads.size());
+        const int carrying = int(std::count(held.begin(), held.end(), true));
+        if (!held[k]) {
+            EXPECT_LE(glm::distance(at, place[k]), kLoadReach - kMargin) << "picked up within reach";
+            EXPECT_EQ(carrying, 0) << "one load at a time";
+        } else {
+            const vec3 hand = at + vec3(facing.x * hold.z, hold.y, facing.y * hold.z);
+            const vec3 target = V(loads[k]["target"]);
+            EXPECT_LE(glm::distance(hand, target), kSetReach - kMargin) << "put down within reach of its target";
+            place[k] = target + vec3(0, loads[k]["size"].get<float>() / 2, 0);
+        }
+        held[k] = !held[k];
+    }
+    for (size_t k = 0; k < loads.size(); ++k) {
+        EXPECT_FALSE(held[k]) << loads[k]["object"] << " is put down";
+        EXPECT_LT(glm::distance(place[k], V(loads[k]["target"])), 1.0f) << loads[k]["object"] << " ends on its target";
+    }
+    for (const json& d : plan["devices"])
+        if (d["mode"] == "blocks") {
+            std::vector<int> numbers;
+            for (const json& l : loads)
+                if (l["kind"] == "block") numbers.push_back(l["number"]);
+            EXPECT_EQ(d["slots"].get<std::vector<int>>(), numbers) << "its slots take the level's blocks";
+        }
 }
 
 TEST_P(LevelPlan, TheRouteReachesEveryKeyTheGateAndTheEndInShortPlay) {

@@ -1,11 +1,13 @@
 // Every level draft played through along its written route by a playable character with its real
 // movement controller and level logic: the test steers the input state toward each waypoint,
 // presses jump before each jump, works each device as a finger on its button (or the key E)
-// does, waits at each wait point until the plan's bot, tornado and platform timings say it is
-// safe (or the device has got where it sends what it moves), and stands still while riding. The
-// level must give up every key, open its gate and be finished with all three hearts, within the
-// short play the plan promises; and the bots, tornadoes and platforms must move exactly as the
-// plan describes them, since input timelines are written from it.
+// does, taps the Hold button to pick up and put down each crate and block, holds the stick forward
+// while pushing a capstan round until its door is open, waits at each wait point until the plan's
+// bot, tornado and platform timings say it is safe (or the device has got where it sends what it
+// moves), and stands still while riding. The level must give up every key, open its gate and be
+// finished with all three hearts, within the short play the plan promises, with every load set
+// where the plan carries it; and the bots, tornadoes and platforms must move exactly as the plan
+// describes them, since input timelines are written from it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,6 +88,7 @@ struct Playthrough : test::PhysicsScene {
     ControlSetup* controls = nullptr;  // the switchboard the devices poll
     Button* craneButton = nullptr;
     std::vector<Transform*> deviceParts;  // what each device moves
+    std::vector<Transform*> loads;        // the crates and blocks, wherever they are carried
     bool keyE = false, keyEHeld = false;  // the key E as wanted, and as the input state has it
     float worstWindError = 0;
     float time = 0;  // seconds since the level was made
@@ -145,16 +148,22 @@ struct Playthrough : test::PhysicsScene {
             deviceParts.push_back(levelObject->transform().Find(d["moves"].get<std::string>()));
             EXPECT_NE(deviceParts.back(), nullptr) << d["moves"];
         }
-        if (!plan["devices"].empty()) {
-            // The switchboard with its Use and Crane buttons, as the controls canvas has them.
+        for (const json& l : plan["loads"]) {
+            loads.push_back(levelObject->transform().Find(l["object"].get<std::string>()));
+            EXPECT_NE(loads.back(), nullptr) << l["object"];
+        }
+        if (!plan["devices"].empty() || !plan["loads"].empty()) {
+            // The switchboard with its Use, Crane and Hold buttons, as the controls canvas has them.
             Object& board = world.CreateObject("Controls");
             controls = &board.AddComponent<ControlSetup>();
             controls->InteractionButton = &world.CreateObject("Interaction", &board.transform());
             Object& crane = world.CreateObject("Crane", &board.transform());
             craneButton = &crane.AddComponent<Button>();
             controls->InteractionCraneButton = &crane;
+            controls->HoldObjectButton = &world.CreateObject("Hold", &board.transform());
             controls->InteractionButton->SetActive(false);
             crane.SetActive(false);
+            controls->HoldObjectButton->SetActive(false);
         }
         n = 0;
         for (const json& p : plan["platforms"]) {
@@ -210,6 +219,29 @@ struct Playthrough : test::PhysicsScene {
         return false;
     }
 
+    // Walks straight to a point on the ground; false when not there within `seconds`.
+    bool WalkTo(vec3 to, float seconds) {
+        for (float until = time + seconds; time < until; Frame()) {
+            const vec3 here = Position();
+            const vec2 toward(to.x - here.x, to.z - here.z);
+            if (glm::length(toward) < 0.2f) {
+                inputs->MoveInput(vec2(0));
+                return true;
+            }
+            inputs->MoveInput(glm::normalize(toward));
+        }
+        inputs->MoveInput(vec2(0));
+        return false;
+    }
+
+    // Taps the Hold button for a load as a carry step does; false when nothing came of it.
+    bool Tap(size_t load) {
+        Carry c;
+        for (int frame = 0; frame < 100; ++frame, Frame())
+            if (CarryStep(load, frame, c)) return true;
+        return false;
+    }
+
     const Shuttle* PlatformStoppingAt(vec3 p, bool& atFrom) const {
         for (const Shuttle& s : platforms) {
             if (glm::distance(s.a, p) < 1e-3f) return atFrom = true, &s;
@@ -223,16 +255,51 @@ struct Playthrough : test::PhysicsScene {
         return parent && parent->object().tag() == "MovingPlatform";
     }
 
-    // A press of the device's control for a few frames, as a finger or the key E gives it.
+    // A press of the device's control for a few frames, as a finger or the key E gives it: the
+    // button's state goes down when the finger does, on a button that is shown, and up when it
+    // leaves.
+    int fingerDownAt = -1;
     void Use(const json& device, int frame) {
         const bool down = frame < 6;
+        if (frame == 0) fingerDownAt = -1;
         if (device["mode"] == "keys") {
             keyE = down;
         } else if (device["mode"] == "crane") {
             if (frame == 5 && craneButton && craneButton->object().activeInHierarchy()) craneButton->Press();
-        } else if (controls && controls->InteractionButton && controls->InteractionButton->activeInHierarchy()) {
-            controls->VirtualInteractionInput(down);
+        } else if (controls && fingerDownAt < 0 && down && Shown(controls->InteractionButton)) {
+            controls->VirtualInteractionInput(true);
+            fingerDownAt = frame;
+        } else if (controls && fingerDownAt >= 0 && frame == fingerDownAt + 6) {
+            controls->VirtualInteractionInput(false);
         }
+    }
+
+    static bool Shown(const Ref<Object>& button) { return button && button->activeInHierarchy(); }
+
+    // Whether a load is in the character's hands.
+    bool Held(size_t load) const { return loads[load] && loads[load]->IsChildOf(character->transform()); }
+
+    // A tap of the Hold button: down for one frame once the button shows, then up, as a quick
+    // finger gives it (a block put down with the finger still on the button is picked up again).
+    // Done when the load has changed hands and come to rest.
+    struct Carry {
+        bool wasHeld = false, tapped = false;
+        int still = 0;
+        vec3 last{NAN};
+    };
+    bool CarryStep(size_t load, int frame, Carry& c) {
+        if (!controls || !loads[load]) return false;
+        if (frame == 0) c = Carry{Held(load)};
+        if (!c.tapped && Shown(controls->HoldObjectButton)) {
+            controls->VirtualHoldObjectInput(true);
+            c.tapped = true;
+        } else if (c.tapped) {
+            controls->VirtualHoldObjectInput(false);
+        }
+        const vec3 now = loads[load]->position();
+        c.still = glm::distance(now, c.last) < 1e-4f ? c.still + 1 : 0;
+        c.last = now;
+        return c.tapped && Held(load) != c.wasHeld && c.still >= 5;
     }
 
     // Whether a device has got what it moves where it sends it, at rest (a door: fully open).
@@ -241,6 +308,7 @@ struct Playthrough : test::PhysicsScene {
         Transform* part = deviceParts[device];
         if (!part) return false;
         if (d["closed"] == d["open"]) {
+            // A door leaf that swings: open once its door has swung fully.
             auto* door = part->parent()->object().GetComponent<OnlyFrontOpenDoor>();
             return door && door->input >= 1;
         }
@@ -258,6 +326,7 @@ struct Playthrough : test::PhysicsScene {
         float waited = 0;
         int pressing = 0;
         vec3 last(NAN);
+        Carry carry;
         while (step < route.size() && time < limitSeconds) {
             if (cameraTarget && cameraTarget->endAnim) {
                 // The finale has taken over: the controls would be gone now, so the walk ends.
@@ -272,7 +341,16 @@ struct Playthrough : test::PhysicsScene {
             bool done = false;
             if (how == "use") {
                 Use(plan["devices"][route[step]["device"].get<size_t>()], pressing++);
-                done = pressing > 10;
+                done = pressing > 12;  // the finger up again, whenever it went down
+            } else if (how == "carry") {
+                done = CarryStep(route[step]["load"], pressing++, carry);
+                if (pressing > 100) return step;
+            } else if (how == "push") {
+                // The stick held straight forward, the bar in hand, until the door is open.
+                move = vec2(0, 1);
+                done = Arrived(route[step]["device"], last);
+                waited += kFrame;
+                if (waited > 25) return step;
             } else if ((how == "wait" || how == "ride") && route[step].contains("device")) {
                 done = Arrived(route[step]["device"], last);
                 waited += kFrame;
@@ -347,10 +425,64 @@ TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllH
     }
     EXPECT_LE(p.time, 45.0f) << "a short level";
     EXPECT_GE(p.time, 10.0f);
+    for (size_t i = 0; i < p.loads.size(); ++i) {
+        // Set on the target spot or into the slot: under it, at rest on it.
+        const json& load = p.plan["loads"][i];
+        SCOPED_TRACE(load["object"].get<std::string>());
+        ASSERT_NE(p.loads[i], nullptr);
+        Transform* spot = p.loads[i]->parent();
+        ASSERT_NE(spot, nullptr);
+        EXPECT_LT(glm::distance(spot->position(), V(load["target"])), 1e-3f) << "set where the plan carries it";
+        vec3 rest = V(load["target"]) + vec3(0, load["size"].get<float>() / 2, 0);
+        if (load["kind"] == "block") rest.y += 1.5f - load["size"].get<float>() / 2;
+        EXPECT_LT(glm::distance(p.loads[i]->position(), rest), 0.1f) << "and at rest there";
+    }
     EXPECT_LT(p.worstModelError, 0.05f) << "bots and platforms move as the plan says";
     // A tornado's end test and its pause each hold the wind a frame longer than the plan's
     // seconds, so its sweeps fall a little behind the plan's over a level's play.
     EXPECT_LT(p.worstWindError, 0.25f) << "tornadoes sweep as the plan says";
+}
+
+// The numbered blocks level's hidden floor lies on the straight way from block 3 to its slot: a
+// block carried onto it is let go as the character falls through and loses a heart, and comes to
+// rest in the dip under the floor or, thrown on by the walk, on the floor beyond; either way it is
+// fetched again, from the dip's rim or the floor beside it.
+TEST(LevelPlaythroughHiddenFloor, ABlockLetGoOnTheHiddenFloorIsFetchedAgainFromItsRim) {
+    Playthrough p(PlanOf("set1_blocks"));
+    ASSERT_TRUE(p.levelObject && p.character && p.logic);
+    const json& loads = p.plan["loads"];
+    size_t k = 0;
+    while (k < loads.size() && loads[k]["number"] != 3) ++k;
+    ASSERT_LT(k, loads.size());
+    const json& hidden = p.plan["hiddenFloors"][0];
+    const float x0 = hidden[0], x1 = hidden[1], z0 = hidden[2], z1 = hidden[3];
+    const vec3 at = V(loads[k]["at"]);
+    ASSERT_TRUE(p.WalkTo(at - vec3(0, 0, 1.2f), 10));
+    ASSERT_TRUE(p.Tap(k) && p.Held(k));
+    const int hearts = p.logic->toplananKalp;
+    p.inputs->MoveInput(vec2(0, 1));  // straight on toward the slots
+    for (float until = p.time + 5; p.time < until && p.logic->toplananKalp == hearts;) p.Frame();
+    EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "the hidden floor cost a heart";
+    EXPECT_FALSE(p.Held(k)) << "and the block was let go";
+    p.inputs->MoveInput(vec2(0));
+    for (int i = 0; i < 100; ++i) p.Frame();
+    EXPECT_FALSE(p.logic->gzlzmn) << "the character is back on its feet";
+    const vec3 block = p.loads[k]->position();
+    SCOPED_TRACE("the block at (" + std::to_string(block.x) + ", " + std::to_string(block.y) + ", " +
+                 std::to_string(block.z) + ")");
+    ASSERT_TRUE(block.x > x0 && block.x < x1 && block.z > z0 - 1 && block.z < z1 + 1.5f && block.y > -0.5f)
+        << "at rest in the middle lane, in the dip or on the floor";
+    const bool inDip = block.y < 0;
+    const bool beyond = inDip ? z1 - block.z < block.z - z0 : block.z > z1;
+    if (beyond) {
+        // Round the hidden floor on the right, clear of block 2.
+        ASSERT_TRUE(p.WalkTo(vec3(1.75f, 0, 5.5f), 10));
+        ASSERT_TRUE(p.WalkTo(vec3(1.75f, 0, std::max(block.z + 1, z1 + 0.5f)), 10));
+    }
+    const float standZ = beyond ? std::max(block.z + 1, z1 + 0.5f) : std::min(block.z - 1, z0 - 0.5f);
+    ASSERT_TRUE(p.WalkTo(vec3(block.x, 0, standZ), 10));
+    EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "fetched from the rim without falling in";
+    EXPECT_TRUE(p.Tap(k) && p.Held(k)) << "picked up again from the rim";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough, ::testing::ValuesIn(LevelKeys()),

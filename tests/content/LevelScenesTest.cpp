@@ -2,7 +2,8 @@
 // level manager and the flow need from them (a level for every number the menu offers, each with
 // its spawn, its own exit door, as many keys as it asks for and a goal or the finale; the camera
 // poses; the characters in the menu's order; the shared clips and effects on the effects group;
-// the camera rig; the HUD with its actions; the look of each set), and a start of every level.
+// the camera rig; the HUD with its actions; the look of each set), every planned first-set level
+// under its number with its overview pose, and a start of every level.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include "game/flow/SettingsMenu.h"
 #include "game/hazards/Door.h"
 #include "platform/CameraBrain.h"
+#include "tests/content/LevelPlans.h"
 #include "tests/content/ProjectSceneWorld.h"
 
 namespace kw {
@@ -165,6 +167,36 @@ TEST_F(LevelScenes, EveryLevelIsAuthoredInactiveWithItsSpawnItsOwnDoorItsKeysAnd
             EXPECT_EQ(gm.camPos.size(), gm.Levels.size()) << "a camera pose per level";
             EXPECT_EQ(gm.camRot.size(), gm.Levels.size());
         }
+    }
+}
+
+// Each first-set level of the plans (content/levels.json) is the one the first set's scene plays
+// under its "SelectedLevel": the level at that list index has the plan's spawn, gate and keys, and
+// the plan's overview pose.
+TEST_F(LevelScenes, EveryPlannedFirstSetLevelPlaysUnderItsNumberWithItsOverviewPose) {
+    const json plans = test::LevelPlans();
+    GameManager& gm = Load(kFirstSetScene);
+    for (const json& plan : plans["sets"][0]["levels"]) {
+        SCOPED_TRACE(plan["key"].get<std::string>());
+        const size_t index = plan["selectedLevel"];
+        ASSERT_LT(index, gm.Levels.size());
+        Level* level = gm.Levels[index].Get();
+        ASSERT_TRUE(level && level->spawnPoint && level->door);
+        const Transform& root = level->transform();
+        auto local = [&](const Transform& t) {
+            return glm::inverse(root.rotation()) * (t.position() - root.position());
+        };
+        EXPECT_LT(glm::distance(local(*level->spawnPoint), test::PlanVec(plan["spawn"])), 1e-3f);
+        EXPECT_LT(glm::distance(local(level->door->transform()), test::PlanVec(plan["door"])), 1e-3f);
+        EXPECT_EQ(level->keyCount, plan["keyCount"].get<int>());
+        const std::vector<Object*> keys = Tagged(level->object(), "Key");
+        for (const json& k : plan["keys"])
+            EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](Object* key) {
+                return glm::distance(local(key->transform()), test::PlanVec(k)) < 1e-3f;
+            })) << "a key at " << k;
+        ASSERT_LT(index, gm.camPos.size());
+        EXPECT_LT(glm::distance(gm.camPos[index], test::PlanVec(plan["camera"]["position"])), 1e-3f);
+        EXPECT_LT(glm::distance(gm.camRot[index], test::PlanVec(plan["camera"]["rotation"])), 1e-3f);
     }
 }
 

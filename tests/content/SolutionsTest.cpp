@@ -37,6 +37,7 @@ struct Solution {
 constexpr Solution kSolutions[] = {
     {0, 2, false, Hands::Fingers},  {1, 2, false, Hands::Fingers},  {2, 2, false, Hands::Fingers},
     {3, 2, false, Hands::Fingers},  {4, 2, false, Hands::Keyboard}, {5, 2, false, Hands::Fingers},
+    {6, 2, false, Hands::Fingers},  {7, 2, false, Hands::Fingers},  {8, 2, false, Hands::Fingers},
     {18, 3, false, Hands::Fingers}, {19, 3, false, Hands::Fingers}, {23, 3, true, Hands::Fingers},
 };
 
@@ -150,7 +151,8 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     json plan =
         PlanOfTemplate(LevelTemplates(s.scene == 2 ? "scenes/set1.json" : "scenes/set2.json")[ListIndex(s.level)]);
     ASSERT_FALSE(plan.is_null());
-    // What each device moves (a door post: how far its door has opened).
+    // What each device moves (a door post: how far its door has opened; a slot door: its leaf,
+    // sunk once the three blocks are set; a capstan: the door that slides with its turn).
     const std::string root = "/Level" + std::to_string(ListIndex(s.level)) + "/";
     std::vector<std::string> traces = {keys, needed, hearts, goal, swing, panel, complete, opened, level, at};
     for (const json& d : plan["devices"])

@@ -155,6 +155,36 @@ TEST(MovableBox, PutDownWithinTwoOfTheTargetFromTheHoldPointIsPlacedElseDropped)
     }
 }
 
+// Set onto its spot by a character still walking, a box lands on the spot: it does not keep the
+// motion it had in the character's hands.
+TEST(MovableBox, SetOntoItsSpotWhileTheCharacterWalksItLandsOnTheSpot) {
+    CarryRig r;
+    MovableBox& box = r.Box("Box", kNear, kFar);
+    Transform& target = *box.trigger;
+    r.SetUp();
+    r.Tap();
+    r.Settle();
+    // 1.2 beyond the hold point when it is put down, after 0.8 m of walking.
+    const vec3 hold = r.holdPoint->position();
+    target.SetPosition(vec3(hold.x, 0, hold.z + 2.0f));
+    auto walk = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            r.capsule->Move(vec3(0, -0.01f, 0.04f));  // 2 m/s, as the movement controller walks it
+            r.Frames(1);
+        }
+    };
+    walk(20);
+    r.controls->HoldObjectButtonDown = true;
+    walk(1);
+    r.controls->HoldObjectButtonDown = false;
+    walk(5);
+    ASSERT_EQ(box.transform().parent(), &target);
+    r.Seconds(1.5f);
+    const vec3 at = box.transform().position();
+    EXPECT_LT(glm::distance(vec2(at.x, at.z), vec2(target.position().x, target.position().z)), 0.02f);
+    EXPECT_NEAR(at.y, kLoadSize / 2, 0.05f);
+}
+
 struct TwoBoxesCase {
     const char* name;
     bool firstCarried;  // before the press; the second is always loose in reach

@@ -1,6 +1,7 @@
 // The character capsule: walking over flat ground, slopes and steps, sliding along walls, falling
 // under the caller's gravity, its rest after a spawn, teleport or landing, its grounded flag and
-// measured velocity, riding a parent, and being pushed out of what moved into it.
+// measured velocity, riding a parent, being pushed out of what moved into it, and carrying what is
+// parented under it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -372,6 +373,44 @@ TEST(PhysicsCapsule, IsPushedOutOfWhatMovedIntoIt) {
     EXPECT_NEAR(p.y, c.skinWidth, 0.02f);
     EXPECT_TRUE(c.isGrounded());
 }
+
+// A load held in front of the capsule and parented under it, reaching into it (a crate in the
+// arms): neither its own body nor a plain collider stops the walk or pushes the capsule away.
+struct LoadCase {
+    const char* name;
+    bool body;    // a kinematic body, or a collider without one
+    float ahead;  // the load's centre before the capsule's axis (its half size is 0.45)
+};
+std::ostream& operator<<(std::ostream& os, const LoadCase& c) { return os << c.name; }
+
+class PhysicsCapsuleLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(PhysicsCapsuleLoad, WalksAndStandsWithWhatItCarries) {
+    PhysicsScene s;
+    s.Floor();
+    CharacterCapsule& c = s.Character("Carrier", vec3(0, 0.08f, 0), 0.45f, 1.9f);
+    Object& load = s.Box("Load", vec3(0), vec3(0.9f), &c.transform());
+    load.transform().SetLocalPosition(vec3(0, 1.05f, GetParam().ahead));
+    if (GetParam().body) load.AddComponent<Rigidbody>().isKinematic = true;
+    Walker w{&c, vec3(0)};
+    Drive(s, w);
+    s.Steps(10);
+    const vec3 still = c.transform().position();
+    EXPECT_LT(glm::distance(still, vec3(0, c.skinWidth, 0)), 0.01f) << "standing, it is not pushed off";
+    w.velocity = vec3(0, 0, 2);  // toward the load
+    s.Steps(50);
+    EXPECT_NEAR(c.transform().position().z - still.z, 2.0f, 0.05f) << "it walks on at its speed";
+    w.velocity = vec3(-2, 0, 0);
+    s.Steps(50);
+    EXPECT_NEAR(c.transform().position().x - still.x, -2.0f, 0.05f);
+    EXPECT_TRUE(c.isGrounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, PhysicsCapsuleLoad,
+                         ::testing::Values(LoadCase{"BodyReachingIn", true, 0.75f},
+                                           LoadCase{"BodyJustAhead", true, 1.0f},
+                                           LoadCase{"ColliderReachingIn", false, 0.75f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PhysicsCapsule, TeleportMovesWithoutSweeping) {
     PhysicsScene s;

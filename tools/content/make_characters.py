@@ -54,7 +54,12 @@ CAMERA_TUNING = {"CameraAngleOverride": CAMERA_ANGLE_OVERRIDE, "TopClamp": 70.0 
                  "BottomClamp": -30.0 - CAMERA_ANGLE_OVERRIDE,
                  "_gimbalTargetPitchLock": 50.0 - CAMERA_ANGLE_OVERRIDE}
 CAMERA_ROOT_Y = 1.4
-HOLD_POINT = (0.0, 1.05, 0.75)
+# The carry pose holds the arms out ahead, tilted CARRY_PITCH from hanging (a negative X angle
+# swings a hanging limb forward), so the hands close on a load's sides about 1.1 m up and 0.45 m
+# ahead. A load's centre sits at the hold point, between the hands and a little beyond them, so a
+# 0.9 m crate's back face rests against the chest.
+CARRY_PITCH = -75.0
+HOLD_POINT = (0.0, 1.1, 0.68)
 
 SKIN = (0.96, 0.8, 0.66)
 DARK = (0.08, 0.08, 0.1)
@@ -311,9 +316,25 @@ def die_poses():
 
 def carry_tracks():
     return [
-        (ARM_L, "rotation", lambda p: rot(-80 + 2 * wave(p), 0, 8)),
-        (ARM_R, "rotation", lambda p: rot(-80 + 2 * wave(p), 0, -8)),
+        (ARM_L, "rotation", lambda p: rot(CARRY_PITCH + 2 * wave(p), 0, 2)),
+        (ARM_R, "rotation", lambda p: rot(CARRY_PITCH + 2 * wave(p), 0, -2)),
     ]
+
+
+def arms(pitch, spread):
+    """Both arms at one pitch, opened `spread` degrees outward from the body."""
+    return {(ARM_L, "rotation"): rot(pitch, 0, -spread), (ARM_R, "rotation"): rot(pitch, 0, spread)}
+
+
+def take_poses():
+    """Taking hold of a load: the arms swing up from hanging, open over the load and close on it
+    in the carry pose."""
+    return posed([(0.0, arms(0, 6)), (0.14, arms(CARRY_PITCH - 30, 16)), (0.3, arms(CARRY_PITCH, -2))])
+
+
+def release_poses():
+    """Letting go: the arms open outward as they lower the load, then drop back to the sides."""
+    return posed([(0.0, arms(CARRY_PITCH, -2)), (0.12, arms(CARRY_PITCH + 20, 28)), (0.28, arms(-10, 10))])
 
 
 def happy_tracks():
@@ -371,6 +392,8 @@ def clips():
         "die": (0.9, False, die_poses()),
         "cheer": (1.0, True, sampled(1.0, True, cheer_tracks())),
         "carry": (1.0, True, sampled(1.0, True, carry_tracks(), 4)),
+        "take": (0.3, False, take_poses()),
+        "release": (0.28, False, release_poses()),
         # Each character's own style.
         "knight_idle": (3.2, True, sampled(3.2, True, idle_tracks(1.6, 12))),
         "knight_walk": (1.1, True, sampled(1.1, True, stride_tracks(24, 14, 0.05, 2, 2))),
@@ -420,7 +443,8 @@ def go(to, *conditions, exit_time=None, duration=0.15, to_self=None):
 def character_controller():
     """Locomotion blended by Speed (idle, walk at 2 m/s, run at 5.3 m/s), jumping and falling from
     the movement controller's flags, dying while "Die" is set, cheering on "vic1" until "setup",
-    and an arms layer that holds a carried box between "CarryIn" and "CarryOut"."""
+    and an arms layer that takes hold of a load on "CarryIn", holds it in the carry pose until
+    "CarryOut", then lets it go and hands the arms back to the body."""
     base = {
         "name": "Base", "weight": 1, "defaultState": "Locomotion",
         "anyState": [
@@ -448,9 +472,13 @@ def character_controller():
     arms = {
         "name": "Carry", "weight": 1, "defaultState": "Free", "mask": [ARM_L, ARM_R],
         # Self transitions let every trigger be used up, so none is left over for later.
-        "anyState": [go("Holding", cond("CarryIn", "If"), duration=0.2, to_self=True),
-                     go("Free", cond("CarryOut", "If"), duration=0.2, to_self=True)],
-        "states": [{"name": "Free"}, {"name": "Holding", "motion": "Carry"}],
+        "anyState": [go("Take", cond("CarryIn", "If"), duration=0.08, to_self=True),
+                     go("Release", cond("CarryOut", "If"), duration=0.08, to_self=True)],
+        "states": [{"name": "Free"},
+                   {"name": "Take", "motion": "Take", "transitions": [go("Holding", exit_time=1.0, duration=0.05)]},
+                   {"name": "Holding", "motion": "Carry"},
+                   {"name": "Release", "motion": "Release",
+                    "transitions": [go("Free", exit_time=1.0, duration=0.15)]}],
     }
     return {
         "format": "keyway-animator/1",
@@ -461,7 +489,7 @@ def character_controller():
             param("setup", "trigger"),
         ],
         "clips": {name.capitalize(): f"clips/{name}.json"
-                  for name in ("idle", "walk", "run", "jump", "fall", "die", "cheer", "carry")},
+                  for name in ("idle", "walk", "run", "jump", "fall", "die", "cheer", "carry", "take", "release")},
         "layers": [base, arms],
     }
 
@@ -510,7 +538,8 @@ GROUND_LAYERS = 0xFFFFFFFF & ~(1 << PLAYER_LAYER)
 
 def playable(key, title, model):
     """A playable character: the visual rig, its animator, the capsule, input state, movement
-    controller and level logic, the camera follow point, the hold point and the sound set."""
+    controller, level logic and the register of the numbered block it carries, the camera follow
+    point, the hold point and the sound set."""
     return node(title, tag="Player", layer="Player", id="root", components=[
         {"type": "Animator", "controller": f"animators/{key}.json", "applyRootMotion": False},
         {"type": "CharacterCapsule", "radius": CAPSULE_RADIUS, "height": CAPSULE_HEIGHT,
@@ -521,10 +550,11 @@ def playable(key, title, model):
         {"type": "ThirdPersonController", "GroundLayers": GROUND_LAYERS, **GROUND_CHECK,
          "GimbalCameraTarget": "#root/PlayerCameraRoot", **CAMERA_TUNING},
         {"type": "oyunKontrol"},
+        {"type": "PlayerBlockSystem"},
     ], children=[
         model,
         node("PlayerCameraRoot", (0, CAMERA_ROOT_Y, 0), (VIEW_PITCH, 0, 0), components=[{"type": "CameraTarget"}]),
-        node("HoldPoint", HOLD_POINT),
+        node("HoldPoint", HOLD_POINT, components=[{"type": "HoldBoxPosition"}]),
         node("Sounds", components=[
             {"type": "CharSound", "adimSesi": "#root/Sounds/Footsteps", "levelcomp": "#root/Sounds/LevelComplete",
              "keySound": "#root/Sounds/Key", "dieSound": "#root/Sounds/Die", "yeaSound": "#root/Sounds/Yea"}],

@@ -19,11 +19,13 @@ sys.dont_write_bytecode = True  # no cache folders beside the scripts
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import mechanisms  # noqa: E402
 import props  # noqa: E402
+from make_characters import HOLD_POINT  # noqa: E402
 from kwscene import CONTENT, box_collider, color, node, shape, write_json, write_template  # noqa: E402
 
 HALF_WIDTH = 4.0  # the walkway spans x = -4 .. 4
 LAND = -1.0       # height of the land around the course
 WALK, SPRINT = 2.0, 5.335
+CARRY = 1.0  # seconds a pick-up or put-down of a load takes in the plan's estimate
 # At the goal the character turns to face endAngle + 180 and the camera, 5 m away, looks along
 # endAngle toward it. Looking back down the course (-Z), the camera stands between the goal and
 # the end wall, with the goal, the character and the gate before it; looking along the course it
@@ -79,7 +81,7 @@ class Course:
         self.plan = {"key": key, "title": title, "template": f"templates/levels/{key}.json",
                      "selectedLevel": selected_level, "keyCount": 0, "endAngle": END_ANGLE, "floors": [], "pits": [],
                      "hiddenFloors": [], "checkpoints": [], "keys": [], "bots": [], "platforms": [],
-                     "devices": [], "tornadoes": [], "door": None, "goal": None, "finale": None}
+                     "devices": [], "loads": [], "tornadoes": [], "door": None, "goal": None, "finale": None}
         self.spawn_node = None
         self.extra_root_children = []
 
@@ -145,13 +147,22 @@ class Course:
         if record:
             self.plan["pits"].append([x0, x1, z0, z1, top])
 
-    def hidden(self, x0, x1, z0, z1, top=0.0):
+    def hidden(self, x0, x1, z0, z1, top=0.0, catch=None):
         """A hidden floor: a tile that looks like the floor around it but holds nothing up; the
-        character drops through into its volume ("gizlizemin")."""
+        character drops through into its volume ("gizlizemin"). With `catch`, a floor that much
+        below the tile holds what falls in (a load the character let go), within reach of the
+        rim, and the volume lies just under the tile."""
         cx, cz, w, d = box(x0, x1, z0, z1)
-        self.groups["Hazards"].append(node(self.name("HiddenFloor"), (cx, top, cz), children=[
-            shape("Tile", "cube", (w - 0.04, 0.12, d - 0.04), self.theme["hidden"], (0, -0.05, 0)),
-            node("Fall", (0, -1.6, 0), tag="gizlizemin", components=[box_collider((w - 0.3, 1.5, d - 0.3), True)])]))
+        tile = shape("Tile", "cube", (w - 0.04, 0.12, d - 0.04), self.theme["hidden"], (0, -0.05, 0))
+        if catch is None:
+            children = [tile, node("Fall", (0, -1.6, 0), tag="gizlizemin",
+                                   components=[box_collider((w - 0.3, 1.5, d - 0.3), True)])]
+        else:
+            children = [tile, node("Fall", (0, -catch / 2, 0), tag="gizlizemin",
+                                   components=[box_collider((w - 0.3, catch - 0.2, d - 0.3), True)]),
+                        node("Catch", (0, -catch, 0), components=[box_collider((w, 0.5, d), center=(0, -0.25, 0))],
+                             children=[shape("Soil", "cube", (w, 0.1, d), self.theme["soil"], (0, -0.05, 0))])]
+        self.groups["Hazards"].append(node(self.name("HiddenFloor"), (cx, top, cz), children=children))
         self.plan["hiddenFloors"].append([x0, x1, z0, z1, top])
 
     def tile_grid(self, columns, rows, safe, top=0.0):
@@ -247,8 +258,9 @@ class Course:
     def device(self, kind, template, at, mode, reach, user_distance, moves, closed, opened, size=None,
                overrides=None):
         """A device from templates/mechanisms/ placed at `at`; the plan records how it is worked
-        (mode: "touch" with the interaction button, "crane" with the crane button, "keys" with E),
-        the point whose reach counts, and the part that moves with its world position at rest
+        (mode: "touch" with the interaction button, "crane" with the crane button, "keys" with E,
+        "blocks" by the numbered blocks set in its slots), the point whose reach counts (none for
+        "blocks"), and the part that moves with its world position at rest
         (closed), where the device sends it (open) and, for a deck that is walked on, its size
         along x and z."""
         name = self.name(kind.capitalize())
@@ -257,7 +269,8 @@ class Course:
             placed["components"] = overrides
         self.groups["Hazards"].append(placed)
         self.plan["devices"].append({"kind": kind, "object": f"Hazards/{name}", "moves": f"Hazards/{name}/{moves}",
-                                     "mode": mode, "reach": list(reach), "userDistance": user_distance,
+                                     "mode": mode, "reach": list(reach) if reach else None,
+                                     "userDistance": user_distance,
                                      "closed": list(closed), "open": list(opened), "size": size})
         return len(self.plan["devices"]) - 1
 
@@ -296,6 +309,50 @@ class Course:
         self.groups["Hazards"].append(node(name, (x, top, z), template="templates/mechanisms/tornado2.json"))
         self.plan["tornadoes"].append({"object": f"Hazards/{name}/Wind", "from": [x, top, z], "to": [x - 6, top, z],
                                        "sweep": 4.0, "pause": 3.0})
+
+    def capstan(self, x, z, top=0.0):
+        """A capstan centred at (x, z), taken with the Use button and pushed round a full turn to
+        slide aside the door in the cross wall 4.5 m ahead (toward -X)."""
+        t = mechanisms.CAPSTAN
+        dx, _, dz = t["door"]
+        closed = (x + dx, top, z + dz + t["leafDepth"])
+        return self.device("capstan", "templates/mechanisms/capstan.json", (x, top, z), "touch", (x, top, z),
+                           t["reach"], "DoorTrack/Door", closed, (closed[0] - t["width"], top, closed[2]))
+
+    # ---- loads the character carries
+
+    def load(self, kind, build, at, target, number=None):
+        """A crate or block, built by build(centre) standing on the floor point `at`, to be
+        carried to `target` (a crate's target spot, a block's slot)."""
+        size = (mechanisms.BOX if kind == "box" else mechanisms.BLOCK)["size"]
+        placed = build((at[0], at[1] + size / 2, at[2]))
+        self.groups["Hazards"].append(placed)
+        self.plan["loads"].append({"kind": kind, "object": f"Hazards/{placed['name']}", "number": number,
+                                   "at": list(at), "target": list(target), "size": size})
+        return len(self.plan["loads"]) - 1
+
+    def movable_box(self, at, target):
+        """A crate on the floor at `at` and its target spot, drawn on the floor at `target`."""
+        spot = self.name("BoxTarget")
+        self.groups["Hazards"].append(node(spot, target, template="templates/mechanisms/box_target.json",
+                                           id=spot.lower()))
+        name = self.name("MovableBox")
+        return self.load("box", lambda centre: dict(node(name, centre, template="templates/mechanisms/box.json"),
+                                                    components=[{"type": "MovableBox", "trigger": "#" + spot.lower()}]),
+                         at, target)
+
+    def slot_door(self, z, blocks, top=0.0):
+        """The door in a cross wall at z with its three slots before it, and the numbered blocks
+        that open it lying on the floor ({number: (x, z)}); its leaf sinks into the ground once
+        each block is set in its slot. Returns the door's device index and the blocks' load
+        indices by number."""
+        t = mechanisms.SLOT_DOOR
+        index = self.device("slotdoor", "templates/mechanisms/slot_door.json", (0, top, z), "blocks", None, None,
+                            "Leaf", (0, top, z), (0, top - t["sink"], z))
+        self.plan["devices"][index]["slots"] = sorted(t["slots"])
+        slots = {n: (x, top + y, z + dz) for n, (x, y, dz) in t["slots"].items()}
+        return index, {n: self.load("block", lambda centre, n=n: mechanisms.block(n, centre),
+                                    (blocks[n][0], top, blocks[n][1]), slots[n], n) for n in sorted(blocks)}
 
     def goal(self, x, z, top=0.0):
         self.groups["Pickups"].append(node("Goal", (x, top, z), template=self.theme["goal"]))
@@ -356,9 +413,11 @@ class Course:
     def route(self, steps, waits=0.0):
         """The route a player takes: (x, y, z, how) waypoints, how being walk, sprint, jump (a jump
         from the previous point onto this one, or a drop down to it), ride (stand on the platform until this point) or
-        wait (stand still here) or use (work a device standing here); a fourth value is a note, a
-        fifth the seconds a wait or ride takes (for use: the device's index in the plan), a sixth
-        the device that a wait or ride waits for."""
+        wait (stand still here) or use (work a device standing here), carry (tap the Hold button
+        standing here: pick up a load, or put it down) or push (hold the stick forward with a
+        capstan's bar held until its door is open, ending about here); a fourth value is a note,
+        a fifth the seconds a wait, ride or push takes (for use: the device's index in the plan;
+        for carry: the load's), a sixth the device that a wait, ride or push waits for."""
         out = []
         seconds = waits
         prev = None
@@ -367,9 +426,12 @@ class Course:
             entry = {"at": [x, y, z], "how": how}
             if len(s) > 4:
                 entry["note"] = s[4]
-            if how == "use" or how in ("wait", "ride") and len(s) > 6:
+            if how == "use" or how in ("wait", "ride", "push") and len(s) > 6:
                 entry["device"] = s[6] if how != "use" else s[5]
-            if how in ("wait", "ride"):
+            if how == "carry":
+                entry["load"] = s[5]
+                seconds += CARRY
+            elif how in ("wait", "ride", "push"):
                 entry["seconds"] = s[5] if len(s) > 5 else 0
                 seconds += entry["seconds"]
             elif prev is not None:
@@ -602,6 +664,127 @@ def crane_crossing():
     return c.build()
 
 
+def box_step():
+    """A crate carried to a spot below a ledge too high to jump to, as a step up onto it."""
+    c = Course("set1_box", "Crate Step", "meadow", 6)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 16)
+    c.key(2.5, 1.0, 4)
+    crate = c.movable_box((-2.0, 0, 8.5), (0, 0, 15.3))
+    c.ground(-4, 4, 16, 37, 1.8, 2.8, name="Ledge")
+    c.checkpoint(18, 1.8)
+    c.key(-2.5, 2.8, 23)
+    c.gate(29, 1.8)
+    c.goal(0, 33, 1.8)
+    c.sides(-4, 37)
+    c.trees(-2, 37)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.5, 0, 4, "walk", "key 1"),
+        (-2.0, 0, 7.3, "walk", "before the crate; the ledge ahead stands 1.8 m high"),
+        (-2.0, 0, 7.3, "carry", "Hold: the crate is taken up in the arms", crate),
+        (0, 0, 13.5, "walk", "toward the spot marked below the ledge"),
+        (0, 0, 13.5, "carry", "Hold again, within 2 m of the spot: the crate is set on it and settles", crate),
+        (0, 0.9, 15.3, "jump", "onto the crate, 0.9 m high"),
+        (0, 1.8, 17.2, "jump", "up onto the ledge"),
+        (-2.5, 1.8, 23, "walk", "key 2"),
+        (0, 1.8, 27, "walk"),
+        (0, 1.8, 33, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def numbered_blocks():
+    """Three numbered blocks carried round a hidden floor to their slots, which open a door."""
+    c = Course("set1_blocks", "Numbered Blocks", "meadow", 7)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 8.6)
+    c.key(-2.6, 1.0, 3.5)
+    # The middle lane between the blocks and the slots is a hidden floor over a shallow dip: a
+    # block let go on it (the character falls through and loses a heart) is fetched from its rim.
+    c.ground(-4, -1.3, 8.6, 10.2)
+    c.hidden(-1.3, 1.3, 8.6, 10.2, catch=0.6)
+    c.ground(1.3, 4, 8.6, 10.2)
+    c.ground(-4, 4, 10.2, 31)
+    door, blocks = c.slot_door(15.5, {1: (-2.6, 7.3), 3: (0, 7.3), 2: (2.6, 7.3)})
+    c.checkpoint(17)
+    c.key(-2.5, 1.0, 19.5)
+    c.gate(23)
+    c.goal(0, 27)
+    c.sides(-4, 31)
+    c.trees(-2, 31)
+    c.route([
+        (0, 0, 0, "walk"),
+        (-2.6, 0, 3.5, "walk", "key 1"),
+        (-2.6, 0, 6.1, "walk", "before block 1"),
+        (-2.6, 0, 6.1, "carry", "Hold: block 1 is taken up", blocks[1]),
+        (-2.6, 0, 11.5, "walk", "up the left lane, clear of the hidden floor"),
+        (-2.6, 0, 11.5, "carry", "Hold: block 1 is set into slot 1", blocks[1]),
+        (2.0, 0, 11.5, "walk", "across between the hidden floor and the slots"),
+        (2.6, 0, 8.5, "walk", "behind block 2"),
+        (2.6, 0, 8.5, "carry", "Hold: block 2 is taken up", blocks[2]),
+        (2.4, 0, 11.0, "walk"),
+        (0.8, 0, 11.3, "walk"),
+        (0.1, 0, 11.6, "walk", "before slot 2"),
+        (0.1, 0, 11.6, "carry", "Hold: block 2 is set into slot 2", blocks[2]),
+        (1.9, 0, 11.4, "walk"),
+        (2.0, 0, 8.25, "walk", "down the right lane"),
+        (0.5, 0, 6.3, "walk", "before block 3"),
+        (0.5, 0, 6.3, "carry", "Hold: block 3 is taken up", blocks[3]),
+        (2.3, 0, 8.0, "walk", "round the hidden floor, which lies straight ahead"),
+        (2.6, 0, 11.5, "walk", "before slot 3"),
+        (2.6, 0, 11.5, "carry", "Hold: block 3 is set into slot 3, and the door sinks", blocks[3]),
+        (2.6, 0, 11.5, "wait", "the door takes 1.3 s to sink", 1.5, door),
+        (1.3, 0, 12.0, "walk"),
+        (1.3, 0, 13.9, "walk", "between slots 2 and 3"),
+        (0, 0, 14.9, "walk"),
+        (0, 0, 17.5, "walk", "through the doorway"),
+        (-2.5, 0, 19.5, "walk", "key 2"),
+        (0, 0, 21.5, "walk"),
+        (0, 0, 27, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def capstan_gate():
+    """A capstan pushed a full turn round to slide open the door ahead."""
+    c = Course("set1_capstan", "Capstan Gate", "meadow", 8)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 31)
+    c.key(2.5, 1.0, 4)
+    capstan = c.capstan(0, 9)
+    c.checkpoint(15.5)
+    c.key(-2.5, 1.0, 19)
+    c.gate(23)
+    c.goal(0, 27)
+    c.sides(-4, 31)
+    c.trees(-2, 31)
+    t = mechanisms.CAPSTAN
+    # Taken from the south, the pusher walks round from the back bar (180 degrees) a full turn
+    # of 350 degrees and ends just short of where it started.
+    end = math.radians(180 + 350)
+    x_end, z_end = round(t["stand"] * math.sin(end), 2), round(9 + t["stand"] * math.cos(end), 2)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.5, 0, 4, "walk", "key 1"),
+        (0, 0, 7.1, "walk", "before the capstan, the door shut in the wall behind it"),
+        (0, 0, 7.1, "use", "Use: the nearest bar is taken", capstan),
+        (x_end, 0, z_end, "push", "forward, round a full turn; the door slides aside with it", 4.0, capstan),
+        (x_end, 0, z_end, "use", "Use: let go; the capstan stays turned", capstan),
+        (2.6, 0, 8.6, "walk"),
+        (2.6, 0, 10.5, "walk", "round the capstan"),
+        (0.6, 0, 12.4, "walk"),
+        (0, 0, 14.6, "walk", "through the doorway"),
+        (-2.5, 0, 19, "walk", "key 2"),
+        (0, 0, 21, "walk"),
+        (0, 0, 27, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
 # ---------------------------------------------------------------- the second set: a jungle temple
 
 def temple_steps():
@@ -758,8 +941,18 @@ def describe(plan):
     for p in plan["platforms"]:
         lines.append(f"- Moving platform {p['size'][0]:g} x {p['size'][1]:g} m: {fmt(p['from'])} to {fmt(p['to'])}, "
                      f"{p['travel']:g} s each way, rests {p['pause']:g} s at each end.")
+    for load in plan["loads"]:
+        what = "Crate" if load["kind"] == "box" else f"Block {load['number']}"
+        to = "its target spot" if load["kind"] == "box" else f"slot {load['number']}"
+        lines.append(f"- {what} (`{load['object']}`, {load['size']:g} m) on the floor at {fmt(load['at'])}; "
+                     f"{to} at {fmt(load['target'])}.")
     modes = {"touch": "the Use button", "crane": "the Crane button", "keys": "the key E"}
     for d in plan["devices"]:
+        if d["mode"] == "blocks":
+            lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), open while blocks "
+                         f"{', '.join(str(n) for n in d['slots'][:-1])} and {d['slots'][-1]} sit in their slots: it "
+                         f"moves `{d['moves']}` from {fmt(d['closed'])} to {fmt(d['open'])}.")
+            continue
         lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), worked with {modes[d['mode']]} within "
                      f"{d['userDistance']:g} m of {fmt(d['reach'])}: it moves `{d['moves']}` from {fmt(d['closed'])} "
                      f"to {fmt(d['open'])}." if d["closed"] != d["open"] else
@@ -775,12 +968,14 @@ def describe(plan):
                      f"this level) with its \"End2\" volume at z {f['volume'][2]:g}, flag pole at z {f['flagPole'][2]:g}.")
     lines += ["", "Route:", ""]
     for i, r in enumerate(plan["route"]):
-        extra = f" for {r['seconds']:g} s" if r["how"] == "wait" and r.get("seconds") else ""
+        extra = f" for {r['seconds']:g} s" if r["how"] in ("wait", "push") and r.get("seconds") else ""
         if "device" in r:
             extra += f" (device {r['device'] + 1})"
         note = f" ({r['note']})" if "note" in r else ""
         if r["how"] == "use":
             lines.append(f"{i + 1}. use device {r['device'] + 1} at {fmt(r['at'])}{note}")
+        elif r["how"] == "carry":
+            lines.append(f"{i + 1}. carry load {r['load'] + 1} at {fmt(r['at'])}{note}")
         else:
             lines.append(f"{i + 1}. {r['how']}{extra} to {fmt(r['at'])}{note}")
     return "\n".join(lines) + "\n"
@@ -795,12 +990,13 @@ def main():
     props.write_prop_controllers()
     mechanisms.write_templates()
     sets = [("meadow", 2, [meadow_path(), tricky_tiles(), river_raft(), lever_bridge(), scaffold_ferry(),
-                           crane_crossing()]),
+                           crane_crossing(), box_step(), numbered_blocks(), capstan_gate()]),
             ("temple", 3, [temple_steps(), swamp_stones(), summit_shrine()])]
     doc = {
         "format": "keyway-level-plans/1",
         "coordinates": "each level's own: place the level root at the scene origin; +Z runs along the course",
-        "character": {"radius": 0.45, "height": 1.9, "walk": WALK, "sprint": SPRINT, "jumpHeight": 1.2},
+        "character": {"radius": 0.45, "height": 1.9, "walk": WALK, "sprint": SPRINT, "jumpHeight": 1.2,
+                      "holdPoint": list(HOLD_POINT)},
         "sets": [{"scene": scene, "isMayanLevel": scene == 3, "look": SET_LOOKS[theme],
                   "levels": levels} for theme, scene, levels in sets],
     }
@@ -821,7 +1017,13 @@ def main():
             "within the device's reach: with the Use or Crane button in touch mode, with the key E in",
             "keyboard mode; a wait or ride that names the device lasts until its moving part is where",
             "the device sends it. Tornadoes start their sweeps when the level becomes active, as bots",
-            "do, and their wind costs a heart as a bot's touch does.", ""]
+            "do, and their wind costs a heart as a bot's touch does.", "",
+            "Crates and numbered blocks are carried with the Hold button: a \"carry\" step taps it once,",
+            "standing within 1.5 m of the load to pick it up, or with the load held within 2 m of its",
+            "target spot or slot (measured from the hold point, ahead of the character) to set it there;",
+            "put down anywhere else, a load is dropped where it is. A crate acts at most once a second.",
+            "A capstan is taken and let go with the Use button; a \"push\" step holds the stick forward",
+            "until the door it slides is open.", ""]
     for theme, scene, levels in sets:
         text += [f"# Scene {scene}: the {'first' if scene == 2 else 'second'} level set ({theme})", ""]
         text += [describe(p) for p in levels]

@@ -9,15 +9,18 @@ bot or a moving platform and rests on the platform while it rides. A device is w
 says: the second finger taps the Use or the Crane button where the controls canvas draws it, once
 the character stands in reach; a level with a keyboard-mode device is played on the keyboard
 instead, the walk on the Horizontal and Vertical axes (as a stick holds them), Space to jump and E
-for the device. The timeline ends a little after the goal (or after the game-complete panel of the
-finale) with a quit.
+for the device. A load (a box or a numbered block) is carried by taps of the Hold button (F on the
+keyboard), one tap picking it up and the next putting it down; a capstan is pushed round with the
+thumb held straight forward while the character holds a bar. The timeline ends a little after the
+goal (or after the game-complete panel of the finale) with a quit.
 
 The legs are timed against real runs of the keyway command: for each leg the script plays the
 timeline written so far with the current input held on, traces every frame, and takes from the
 trace the frame at which the leg is done (the character at the waypoint, grounded after a jump,
-the platform at rest, the way past the bots clear); the next leg's input starts in the frame after
-it. Headless runs are deterministic, so the finished timeline replays exactly. The finished
-timeline is then played at 30, 60 and 120 frames per second and must finish the level at each.
+the platform at rest, the way past the bots clear, the load taken or let go, the capstan turned
+to its end); the next leg's input starts in the frame after it. Headless runs are deterministic,
+so the finished timeline replays exactly. The finished timeline is then played at 30, 60 and 120
+frames per second and must finish the level at each.
 
     tools/content/make_solutions.py --keyway build/NAME/keyway [--level NN ...]
 """
@@ -43,12 +46,23 @@ JUMP_TAP = 6                # frames the jump finger stays down
 BUTTON_TAP = 6              # frames a finger (or the key E) stays on a device's button
 BUTTONS = {"touch": (1710.0, 500.0), "crane": (1220.0, 320.0)}  # centres of the Use and Crane buttons
 BUTTON_DELAY = 3            # frames between coming to rest in reach and the tap
+HOLD_BUTTON = (1460.0, 430.0)  # centre of the Hold button
+CARRY_TAP = 2               # frames the finger stays on the Hold button: over at least one physics step
+                            # at every frame rate, and up before a block just put down could be
+                            # picked up again by the finger still on the button
+CARRY_TRIES = [(q / 4, n) for q in range(12) for n in (CARRY_TAP, 1)]  # (frames later, frames down)
+CARRY_SETTLE = 30           # frames from a tap over which the load must stay taken or let go
+LOAD_REST = 6               # frames a load put down stays where it is to be at rest (bodies move only in
+                            # physics steps, and some frames have none)
 DEVICE_REST = 0.1           # a device's moving part has arrived this close to where it was sent
+CAMERA_REST = 0.005         # degrees a frame: the camera has come to rest
+STAND_REST = 0.001          # metres a frame: the character has come to rest
 
 WALK = 2.0                  # walking speed, metres per second
 ARRIVE = 0.15               # a waypoint is reached this close (xz)
 STOP_AHEAD = 0.22           # the thumb lifts this far before a stop: the character slides the rest
 JUMP_REACH = 2.2            # the jump is tapped this close to its landing point
+RUN_UP = 0.95 * WALK        # metres per second a jump from a standstill waits for
 SLACK_STEER = 0.5           # degrees the camera may turn before the thumb follows it
 BOT_CLEAR = (1.45, 1.5)     # a bot is in the way this close in x and z (its box, the capsule, margin)
 BOT_LOOKAHEAD = 6.0         # seconds of the route ahead checked for bots before leaving a wait
@@ -61,6 +75,8 @@ FINISH_HOLD = 0.5           # seconds the thumb stays on after the goal or the f
 FRAME_RATES = (30, 60, 120)  # a finished timeline is checked at each: phones run at all three
 AFTER_PANEL = 1.0           # seconds kept after the game-complete panel opens
 
+STOPS = ("wait", "ride", "use", "carry", "push")  # route steps the character stands still for
+
 POSITION = "tag:Player:position"
 CAMERA = "MainCamera:rotation"
 GROUNDED = "ThirdPersonController.Grounded"
@@ -69,6 +85,9 @@ KEYS, KEYS_NEEDED = "oyunKontrol.toplananAnahtar", "oyunKontrol.toplamAnahtar"
 HEARTS, DYING, GOAL = "oyunKontrol.toplananKalp", "oyunKontrol.gzlzmn", "oyunKontrol.hedef"
 PANEL = "GameCompMenu.open"
 OPENED = "settings:OpenedLevel"
+BOX_CARRIED, BOX_BUSY = "MovableBox.playerConnect", "MovableBox.run"  # a box acts once a second
+BOX_AT = "MovableBox:position"
+BLOCK_HELD = "PlayerBlockSystem.holdBlockID"  # the number of the block carried, -1 for none
 
 
 def level_scenes():
@@ -100,6 +119,11 @@ def plan_for(template):
 def at_of(frame):
     """An event time that falls inside this frame and no other."""
     return round((frame - 0.5) / FPS, 3)
+
+
+def frame_time(fps):
+    """The --dt of a run at this frame rate, as tests/content/SolutionsTest.cpp writes it."""
+    return f"{1.0 / fps:.6f}"
 
 
 def xz(v):
@@ -142,8 +166,17 @@ class Solver:
         self.keys = any(d["mode"] == "keys" for d in plan["devices"])
         self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
                           for n in range(len(plan["platforms"]))]
+        # Loads: a box is followed by its component (its path changes as it is carried), so a
+        # level may have one; a block by the number the character's register holds.
+        self.loads = plan.get("loads", [])
+        if sum(ld["kind"] == "box" for ld in self.loads) > 1:
+            raise SystemExit(f"level {number}: more than one box, and a traced box cannot be told from another")
+        kinds = {ld["kind"] for ld in self.loads}
+        self.carried = set()  # the loads the character carries now
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
-                       OPENED] + self.bots + self.platforms + self.devices
+                       OPENED] + self.bots + self.platforms + self.devices + (
+                          [BOX_CARRIED, BOX_BUSY, BOX_AT] if "box" in kinds else []) + (
+                          [BLOCK_HELD] if "block" in kinds else [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
         self.runs = 0
 
@@ -183,14 +216,14 @@ class Solver:
         self.add(frame, {"axis": "Horizontal", "value": round(math.sin(a), 4) + 0.0 if a is not None else 0})
         self.add(frame, {"axis": "Vertical", "value": round(math.cos(a), 4) + 0.0 if a is not None else 0})
 
-    def tap(self, frame, key, pos):
+    def tap(self, frame, key, pos, frames=JUMP_TAP):
         """A key (keyboard play) or a second finger (touch play) down and up again."""
         if self.keys:
             self.add(frame, {"key": key, "down": True})
-            self.add(frame + JUMP_TAP, {"key": key, "down": False})
+            self.add(frame + frames, {"key": key, "down": False})
         else:
             self.add(frame, {"touch": 1, "phase": "began", "pos": list(pos)})
-            self.add(frame + JUMP_TAP, {"touch": 1, "phase": "ended", "pos": list(pos)})
+            self.add(frame + frames, {"touch": 1, "phase": "ended", "pos": list(pos)})
 
     def tap_jump(self, frame):
         self.tap(frame, "Space", JUMP_BUTTON)
@@ -245,9 +278,11 @@ class Solver:
         """Walks from frame `start` toward the xz target; returns the frame after the leg and the
         last run's frames. `stop` lifts the thumb to come to rest at the target, `jump` taps the
         jump button on the way, `done(values)` ends the leg instead of arriving, `onto` is the
-        trace of a platform to stand on (the target is where it is)."""
+        trace of a platform to stand on (the target is where it is). A jump from a standstill waits
+        for the walk to come up to speed, so that it carries as far as one on the move."""
         frame = start
         horizon = int(LEG_LIMIT * FPS)
+        run_up = jump and not self.thumb_down
         while True:
             base, held = len(self.events), (self.thumb_down, self.stick)
             frames = self.run(frame + horizon)
@@ -262,7 +297,7 @@ class Solver:
                     self.tap_jump(jump_at)
                 used = [self.camera_yaw(frames, f) for f in range(frame - 1, frame + horizon - 1) if f in frames]
                 frames = self.run(frame + horizon)
-                end, again, want_jump = self.leg_end(frames, frame, target, stop, jump, done, onto, jump_at)
+                end, again, want_jump = self.leg_end(frames, frame, target, stop, jump, done, onto, jump_at, run_up)
                 seen = [self.camera_yaw(frames, f) for f in range(frame - 1, frame + horizon - 1) if f in frames]
                 if want_jump is not None:
                     jump_at = want_jump
@@ -311,7 +346,7 @@ class Solver:
                 return None
         return None
 
-    def leg_end(self, frames, first, target, stop, jump, done, onto, jumped_at):
+    def leg_end(self, frames, first, target, stop, jump, done, onto, jumped_at, run_up):
         """(last frame of the leg, whether to aim again, frame to tap jump at or None)."""
         best, best_d = None, None
         airborne = False
@@ -327,7 +362,8 @@ class Solver:
             goal = xz(v[onto]) if onto else target
             d = dist(xz(v[POSITION]), goal)
             if jump and jumped_at is None:
-                if v[GROUNDED] and v[JUMP_WAIT] <= 0 and d <= JUMP_REACH:
+                up_to_speed = not run_up or dist(xz(v[POSITION]), xz(frames[f - 1][POSITION])) * FPS >= RUN_UP
+                if v[GROUNDED] and v[JUMP_WAIT] <= 0 and d <= JUMP_REACH and up_to_speed:
                     return None, False, f + 1
                 continue
             if jumped_at is not None and not landed:
@@ -386,6 +422,79 @@ class Solver:
                 return f + 1
         raise SystemExit(f"level {self.number}: device {device + 1} never arrived")
 
+    def push(self, start, device):
+        """With a capstan's bar held, pushes the stick straight forward until the capstan's door is
+        open and the capstan has come to rest at its end, with the character (and the camera kept
+        behind it) turned to its bar; then lifts the thumb and returns the frame after. The camera
+        keeps that heading after the bar is let go, so it must be the same at every frame rate;
+        and a capstan let go short of its end with no push on it would wind back."""
+        d, trace = self.plan["devices"][device], self.devices[device]
+        if not self.thumb_down:
+            self.press(start, 0.0)
+        elif abs(wrap(self.stick)) > 1e-3:
+            self.steer(start, 0.0)
+        frames = self.run(start + int(LEG_LIMIT * FPS))
+        for f in range(start, max(frames) + 1):
+            v, before = frames[f], frames[f - 1]
+            if (v[trace] is not None and math.dist(v[trace], d["open"]) < DEVICE_REST and
+                    abs(wrap(v[CAMERA][1] - before[CAMERA][1])) < CAMERA_REST and
+                    dist(xz(v[POSITION]), xz(before[POSITION])) < STAND_REST):
+                self.check_unharmed(frames, f)
+                self.lift(f + 1)
+                return f + 1
+        raise SystemExit(f"level {self.number}: pushing capstan {device + 1} for {LEG_LIMIT} s did not open its door "
+                         "and bring it to rest")
+
+    def carry(self, start, load):
+        """Taps the Hold button once the character has come to rest in the load's reach (and a box
+        has come out of its lockout), picking the load up or putting it down; returns the frame
+        after the load was taken or let go and the finger is up, and a box put down (to be stood
+        on) has come to rest. The tap must do that at every frame rate and stay done: a block
+        dropped while the finger is still down is taken again by the next physics step that sees
+        it, so where the first tap does not hold at one rate, later or shorter ones are tried."""
+        ld = self.loads[load]
+        lift = load not in self.carried
+        frame = start + BUTTON_DELAY
+        if ld["kind"] == "box":
+            frames = self.run(frame + int(LEG_LIMIT * FPS))
+            frame = next((f + 1 for f in range(frame - 1, max(frames) + 1) if frames[f][BOX_BUSY] is False), None)
+            if frame is None:
+                raise SystemExit(f"level {self.number}: the box never came out of its lockout")
+        held = (lambda v: v[BOX_CARRIED] is True) if ld["kind"] == "box" else (lambda v: v[BLOCK_HELD] == ld["number"])
+        base = len(self.events)
+        for shift, length in CARRY_TRIES:
+            del self.events[base:]
+            at = frame + shift
+            self.tap(at, "F", HOLD_BUTTON, length)
+            settled, end = math.ceil(at + length) + 1, math.ceil(at) + CARRY_SETTLE
+            frames = self.run(end)
+            done = next((f for f in range(math.floor(at), end + 1) if held(frames[f]) == lift), None)
+            if done is None or not self.carry_holds(frames, FPS, settled, held, lift):
+                continue
+            if all(self.carry_holds(self.run(None, self.document(end), frame_time(fps)), fps, settled, held, lift)
+                   for fps in FRAME_RATES if fps != FPS):
+                self.carried ^= {load}
+                done = max(done, math.ceil(at + length))
+                if ld["kind"] == "box" and not lift:
+                    frames = self.run(done + int(LEG_LIMIT * FPS))
+                    done = next((f for f in range(done + LOAD_REST, max(frames) + 1)
+                                 if all(frames[g][BOX_AT] == frames[f][BOX_AT] for g in range(f - LOAD_REST, f))), None)
+                    if done is None:
+                        raise SystemExit(f"level {self.number}: the box put down never came to rest")
+                self.check_unharmed(frames, done)
+                return done + 1
+        del self.events[base:]
+        here = [round(c, 2) for c in self.run(frame)[frame][POSITION]]
+        raise SystemExit(f"level {self.number}: the Hold button at {here} did not "
+                         f"{'pick up' if lift else 'put down'} {ld['object']} at every frame rate")
+
+    @staticmethod
+    def carry_holds(frames, fps, settled, held, lift):
+        """Whether the load is carried (or not, as `lift` says) in every frame of a run at this
+        frame rate from the frame `settled` (counted at FPS) on."""
+        after = [v for f, v in frames.items() if f * FPS >= settled * fps]
+        return bool(after) and all(held(v) == lift for v in after)
+
     def wait_bots(self, start, path):
         """Stands still until walking the path (xz points from here) meets no bot in the next few
         seconds, judged by where the bots really are in a run that waits on. Returns the frame
@@ -442,6 +551,10 @@ class Solver:
             last = i + 1 == len(route)
             if how == "use":
                 frame = self.use(frame, step["device"])
+            elif how == "carry":
+                frame = self.carry(frame, step["load"])
+            elif how == "push":
+                frame = self.push(frame, step["device"])
             elif how in ("wait", "ride") and "device" in step:
                 frame = self.wait_device(frame, step["device"])
             elif how == "wait":
@@ -459,7 +572,7 @@ class Solver:
                 frame, frames = self.walk(frame, target, done=reached)
             else:
                 onto = self.platform_stopping_at(step["at"])[0] if nxt == "ride" and "device" not in route[i + 1] else None
-                frame, _ = self.walk(frame, target, stop=nxt in ("wait", "ride", "use"), jump=how == "jump", onto=onto)
+                frame, _ = self.walk(frame, target, stop=nxt in STOPS, jump=how == "jump", onto=onto)
         goal = frame - 1
         if self.thumb_down:
             self.lift(frame + int(FINISH_HOLD * FPS))
@@ -484,7 +597,7 @@ class Solver:
     def verify(self, doc, fps):
         """Stops the script unless the finished timeline collects every key, keeps every heart and
         reaches the goal (or opens the game-complete panel) at this frame rate."""
-        frames = self.run(None, doc, f"{1.0 / fps:.6f}")  # as tests/content/SolutionsTest.cpp writes it
+        frames = self.run(None, doc, frame_time(fps))
         v = frames[max(frames)]
         finished = v[PANEL] is True if self.plan["goal"] is None else v[GOAL] is True
         hearts = min(f[HEARTS] for f in frames.values() if f[HEARTS] is not None)
@@ -505,7 +618,7 @@ class Solver:
         route = self.plan["route"]
         out = []
         for step in route[i + 1:]:
-            if step["how"] in ("wait", "ride", "use"):
+            if step["how"] in STOPS:
                 break
             out.append((step["at"][0], step["at"][2]))
         return out

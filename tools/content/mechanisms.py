@@ -1,11 +1,15 @@
 """The devices that courses place as templates (content/templates/mechanisms/): levers with the
 ground they slide (a bridge over a pit, a wall section, a rising platform), the lever that moves
 two grounds, the scaffold with its spring handle, the crane with its container on a rail and its
-two kinds of control post, and the tornadoes. Also the handle animator that every handle shares
-(content/animators/mechanisms/handle.json) and the key prompt that keyboard-mode devices show.
+two kinds of control post, the tornadoes, the movable box and its target spot, the slots of the
+numbered blocks and the door they open, and the capstan with its sliding door. Also the handle
+animator that every handle shares (content/animators/mechanisms/handle.json), the key prompt that
+keyboard-mode devices show, and the numbered blocks that levels build in place.
 
 Each template's root is placed by the level at the spot its docstring names; what moves lies in
 the template's own coordinates, so a level only chooses where the device stands."""
+import math
+
 from kwscene import box_collider, color, curve, node, shape, write_json, write_template
 
 HANDLE_CONTROLLER = "animators/mechanisms/handle.json"
@@ -22,6 +26,18 @@ LEVER_BRIDGE = {"track": (2.5, 0.0, 4.2), "closePos": 5.5, "size": (3.0, 6.2)}
 SCAFFOLD = {"deck": (3.0, 3.8), "leftPos": -5.2, "handle": (-1.1, 0.0, 0.9)}
 CRANE = {"post": (-1.9, 0.0, -1.9), "trip": 10.75, "deck": (2.8, 3.2)}
 DOOR_POST = {"post": (-2.6, 0.0, -1.5)}
+# A set load sits this far above its target spot or slot.
+SEAT = 1.5
+BOX = {"size": 0.9}
+BLOCK = {"size": 0.6}
+SLOT = {"pedestal": (0.8, SEAT - BLOCK["size"] / 2, 0.8)}
+# The slot door's leaf, how far it sinks, and its three slots (number: where, from the doorway).
+SLOT_DOOR = {"leaf": (0, 0.0, 0), "sink": 2.6,
+             "slots": {1: (-2.6, 0.0, -2.7), 2: (0.0, 0.0, -2.7), 3: (2.6, 0.0, -2.7)}}
+# stand: radius of the circle the pusher walks; door: the doorway's centre from the capstan's
+# centre, and its width (the slide).
+CAPSTAN = {"stand": 1.25, "reach": 2.2, "door": (0.0, 0.0, 4.5), "width": 2.4, "leafDepth": -0.45}
+NUMBER_COLOURS = {1: (0.88, 0.22, 0.18), 2: (0.2, 0.45, 0.9), 3: (0.95, 0.78, 0.15)}
 
 
 # ---------------------------------------------------------------- the handle and its animator
@@ -285,6 +301,193 @@ def tornado_template(component):
         children=[dict(wind(), id="wind")])
 
 
+# ---------------------------------------------------------------- carried loads and their spots
+
+# The strokes of each digit as segments of a seven-segment figure (a top, b top right, c bottom
+# right, d bottom, e bottom left, f top left, g middle); a one is a single upright stroke.
+DIGIT_SEGMENTS = {1: "1", 2: "abged", 3: "abgcd"}
+
+
+def digit_strokes(number, height, thickness):
+    """The strokes of a digit on a face: (right, up, width, height) in metres from the face's centre,
+    right as seen by someone looking at the face."""
+    w, h, t = height * 0.55, height, thickness
+    bars = {"a": (0, h / 2, w, t), "g": (0, 0, w, t), "d": (0, -h / 2, w, t),
+            "b": (w / 2, h / 4, t, h / 2 + t), "c": (w / 2, -h / 4, t, h / 2 + t),
+            "f": (-w / 2, h / 4, t, h / 2 + t), "e": (-w / 2, -h / 4, t, h / 2 + t),
+            "1": (0, 0, t, h + t)}
+    return [bars[k] for k in DIGIT_SEGMENTS[number]]
+
+
+def number_faces(number, half, height, rgb, faces=("front", "right", "back", "left", "top"), centre_y=0.0):
+    """A digit drawn in thin strokes on faces of a box whose sides lie `half` from its centre line
+    (the centre at centre_y), each readable from outside: the four sides, and the top read from
+    behind (from -Z). A face's node turns its own +Z out of the face; the viewer's right is its -X."""
+    turns = {"front": (0, 0, 0), "right": (0, 90, 0), "back": (0, 180, 0), "left": (0, 270, 0),
+             "top": (-90, 0, 180)}
+    depth = 0.02
+    out = []
+    for face in faces:
+        strokes = [shape(f"Stroke{i + 1}", "cube", (sw, sh, depth), rgb, (-u, v, half + depth / 2 - 0.004),
+                         shadows=False)
+                   for i, (u, v, sw, sh) in enumerate(digit_strokes(number, height, height * 0.17))]
+        out.append(node("Digit" + face.capitalize(), (0, centre_y, 0), turns[face], children=strokes))
+    return out
+
+
+def box_template():
+    """A wooden crate (0.9 m) that the character picks up with the Hold button and carries at its
+    hold point: placed with its centre 0.45 m above the floor. Put down within 2 m of its target
+    spot it is set upright on it; elsewhere it is dropped where it is. The level places its target
+    spot (templates/mechanisms/box_target.json) and sets it as the box's trigger."""
+    s = BOX["size"]
+    slats = [shape(f"Slat{k}", "cube", (s + 0.02, 0.12, s + 0.02), WOOD_DARK, (0, y, 0))
+             for k, y in enumerate((-s / 2 + 0.08, s / 2 - 0.08))]
+    posts = [shape(f"Corner{k}", "cube", (0.1, s + 0.01, 0.1), WOOD_DARK, (x * (s / 2 - 0.04), 0, z * (s / 2 - 0.04)))
+             for k, (x, z) in enumerate([(-1, -1), (-1, 1), (1, -1), (1, 1)])]
+    return node("MovableBox", id="root", components=[
+        box_collider((s, s, s)), {"type": "Rigidbody", "mass": 50}, {"type": "MovableBox", "UserDistance": 1.5}],
+        children=[shape("Crate", "cube", (s, s, s), WOOD)] + slats + posts)
+
+
+def box_target_template():
+    """The spot a box is carried to, drawn on the floor: a frame a little wider than the box with
+    an arrow in it. Placed on the floor; a box set on it lands upright within the frame."""
+    s = BOX["size"] + 0.2
+    glow = (1.0, 0.85, 0.3)
+    edges = [shape(f"Edge{k}", "cube", (w, 0.02, d), glow, (x, 0.01, z), shadows=False)
+             for k, (w, d, x, z) in enumerate([(s, 0.08, 0, -s / 2), (s, 0.08, 0, s / 2),
+                                               (0.08, s, -s / 2, 0), (0.08, s, s / 2, 0)])]
+    return node("BoxTarget", id="root", children=edges + [
+        shape("Fill", "cube", (s - 0.1, 0.01, s - 0.1), (0.75, 0.62, 0.3), (0, 0.005, 0), shadows=False)])
+
+
+def block(number, pos):
+    """A numbered block (0.6 m) with its number on its sides and top, in the colour of the
+    number: carried with the Hold button, it is set into the slot of the same number in its
+    level. Placed at pos, its centre 0.3 m above the floor. Levels build their blocks in place:
+    a block only makes sense in a level with its slot, which --check looks for."""
+    s = BLOCK["size"]
+    return node(f"Block{number}", pos, components=[
+        box_collider((s, s, s)), {"type": "Rigidbody", "mass": 50}, {"type": "blockType", "blockNumber": number}],
+        children=[shape("Body", "cube", (s, s, s), NUMBER_COLOURS[number])]
+        + number_faces(number, s / 2, s * 0.6, (0.97, 0.96, 0.92)))
+
+
+def slot_template(number):
+    """The slot of a numbered block: a stone pedestal with the number on its sides and a socket
+    on top in the number's colour, where a set block sits (its centre 1.5 m above the slot's
+    origin, inside the slot's volume). Placed on the floor."""
+    w, h, d = SLOT["pedestal"]
+    colour = NUMBER_COLOURS[number]
+    rim = [shape(f"Rim{k}", "cube", (rw, 0.1, rd), colour, (x, h + 0.05, z))
+           for k, (rw, rd, x, z) in enumerate([(w, 0.08, 0, -d / 2 + 0.04), (w, 0.08, 0, d / 2 - 0.04),
+                                               (0.08, d, -w / 2 + 0.04, 0), (0.08, d, w / 2 - 0.04, 0)])]
+    pedestal = node("Pedestal", components=[box_collider((w, h, d), center=(0, h / 2, 0))], children=[
+        shape("Stone", "cube", (w, h, d), (0.6, 0.6, 0.62), (0, h / 2, 0)),
+        shape("Foot", "cube", (w + 0.16, 0.16, d + 0.16), (0.45, 0.45, 0.48), (0, 0.08, 0))] + rim
+        + number_faces(number, w / 2, 0.36, colour, ("front", "right", "back", "left"), h * 0.55))
+    volume = BLOCK["size"] + 0.3
+    return node(f"Slot{number}", id="root", components=[
+        box_collider((volume, volume, volume), True, (0, SEAT, 0)),
+        {"type": "BlockTrigger", "triggerNumber": number}], children=[pedestal])
+
+
+def slot_door_template():
+    """A door in a cross wall that stays shut until the three numbered blocks sit in their three
+    slots, which stand in a row 2.7 m before it (slot 1 at x -2.6, slot 2 in the middle, slot 3 at
+    x 2.6): placed at the middle of the doorway (the wall closes x -4 to 4 but for the 2.2 m door).
+    Its leaf sinks 2.6 m into the ground at 2 m/s with the door sound and a burst of sparks, and
+    rises again if a block is taken out."""
+    walls = [node(f"Wall{k}", (x, 0, 0), tag="Wall", components=[box_collider((w, 5.0, 0.6), center=(0, 2.5, 0))],
+                  children=[shape("Mesh", "cube", (w, 2.9, 0.6), (0.5, 0.5, 0.55), (0, 1.45, 0))])
+             for k, (x, w) in enumerate([(-2.575, 2.85), (2.575, 2.85)])]
+    lamps = [shape(f"Lamp{n}", "sphere", (0.22, 0.22, 0.1), NUMBER_COLOURS[n], (-0.5 + 0.5 * (n - 1), 2.2, -0.32))
+             for n in (1, 2, 3)]
+    leaf = node("Leaf", id="leaf", components=[box_collider((2.2, 2.5, 0.2), center=(0, 1.25, 0))], children=[
+        shape("Boards", "cube", (2.2, 2.5, 0.16), (0.4, 0.4, 0.46), (0, 1.25, 0)),
+        shape("BandLow", "cube", (2.22, 0.16, 0.2), IRON, (0, 0.6, 0)),
+        shape("BandHigh", "cube", (2.22, 0.16, 0.2), IRON, (0, 1.9, 0))])
+    burst = node("Sparks", (0, 0.3, -0.4), id="sparks", components=[{
+        "type": "ParticleSystem", "playOnAwake": False, "loop": False, "duration": 1.0, "emissionRate": 0,
+        "bursts": [{"time": 0, "count": 40}], "startLifetime": 0.8, "startSpeed": 3.5, "startSize": 0.12,
+        "startColor": color((1.0, 0.85, 0.4)), "endColor": color((1.0, 0.6, 0.2), 0.0), "gravityModifier": 0.8,
+        "simulationSpace": "World", "shapeAngle": 60, "shapeRadius": 0.8, "maxParticles": 40}])
+    closed = node("DoorClosed", SLOT_DOOR["leaf"], id="closed")
+    opened = node("DoorOpened", (SLOT_DOOR["leaf"][0], SLOT_DOOR["leaf"][1] - SLOT_DOOR["sink"], SLOT_DOOR["leaf"][2]),
+                  id="opened")
+    slots = [node(f"Slot{n}", at, template=f"templates/mechanisms/slot{n}.json", id=f"slot{n}")
+             for n, at in sorted(SLOT_DOOR["slots"].items())]
+    return node("SlotDoor", id="root", components=[
+        {"type": "AudioSource", "clip": DOOR_CLIP, "outputAudioMixerGroup": SFX_GROUP, "loop": False,
+         "playOnAwake": False, "volume": 1.0, "spatialBlend": 1.0},
+        {"type": "OpenDoor", "trigger1": "#slot1", "trigger2": "#slot2", "trigger3": "#slot3", "door": "#leaf",
+         "doorClosed": "#closed", "doorOpened": "#opened", "audioSource": "#root", "animSpeed": 2,
+         "particle": "#sparks"}],
+        children=walls + [shape("Beam", "cube", (2.3, 0.4, 0.6), IRON, (0, 2.7, 0))] + lamps
+        + [leaf, closed, opened, burst] + slots)
+
+
+# ---------------------------------------------------------------- the capstan
+
+def capstan_bar(k):
+    """Where the pusher of bar k stands (on the stand circle, 90 k degrees round from +Z) and which
+    way it faces: along the turn, so that walking forward turns the rotor the way its hinge's
+    motor drives it (the yaw growing). Its spoke runs out just ahead of it, at chest height."""
+    r = CAPSTAN["stand"]
+    phi = 90.0 * k
+    a = math.radians(phi)
+    return node(f"Bar{k}", (r * math.sin(a), 0, r * math.cos(a)), (0, phi + 90.0, 0), id=f"bar{k}")
+
+
+def capstan_template():
+    """The capstan: placed at its centre, on the floor. Four spokes turn on a post; the player
+    takes the nearest with the Use button within 2.2 m of the centre and walks forward, round a
+    circle 1.25 m from the centre, to turn it. A full turn (350 degrees) slides the door in the
+    cross wall 4.5 m ahead (a 2.4 m doorway, the wall closing x -4 to 4) fully aside, toward -X;
+    let go early and the capstan winds back, closing the door again."""
+    r = CAPSTAN["stand"]
+    spokes = []
+    for k in range(4):
+        # Ahead of the stand point by about the pusher's reach.
+        phi = 90.0 * k + math.degrees(0.55 / r)
+        a = math.radians(phi)
+        mid = (r + 0.9) / 2
+        spokes.append(shape(f"Spoke{k}", "cube", (0.12, 0.12, r + 0.9 - 0.3), WOOD_DARK,
+                            (mid * math.sin(a), 1.05, mid * math.cos(a)), (0, phi, 0)))
+        spokes.append(shape(f"Grip{k}", "cylinder", (0.16, 0.3, 0.16), IRON,
+                            ((r + 0.75) * math.sin(a), 1.05, (r + 0.75) * math.cos(a))))
+    rotor = node("Rotor", id="rotor", components=[
+        {"type": "Rigidbody", "mass": 40, "angularDrag": 0.5},
+        box_collider((0.7, 1.5, 0.7), center=(0, 0.75, 0)),
+        {"type": "HingeJoint", "anchor": [0, 0, 0], "axis": [0, 1, 0], "useLimits": True,
+         "limits": {"min": 0, "max": 350, "bounciness": 0}, "useMotor": True,
+         "motor": {"targetVelocity": 0, "force": 0, "freeSpin": False}},
+        {"type": "CapstartDoor", "Door": "#door", "playerForce": 100, "DoorOpenPose": 1}],
+        children=[shape("Post", "cylinder", (0.6, 1.5, 0.6), WOOD, (0, 0.75, 0)),
+                  shape("Cap", "cylinder", (0.8, 0.16, 0.8), IRON, (0, 1.45, 0)),
+                  shape("Collar", "cylinder", (0.7, 0.2, 0.7), IRON, (0, 1.05, 0))]
+        + spokes + [capstan_bar(k) for k in range(4)])
+    ring = shape("Ring", "cylinder", (2 * r + 1.0, 0.04, 2 * r + 1.0), (0.5, 0.42, 0.32), (0, 0.02, 0), shadows=False)
+    dx, dy, dz = CAPSTAN["door"]
+    w = CAPSTAN["width"]
+    side = (8.0 - w) / 2
+    walls = [node(f"Wall{k}", (dx + s * (w / 2 + side / 2), dy, dz), tag="Wall",
+                  components=[box_collider((side, 5.0, 0.6), center=(0, 2.5, 0))],
+                  children=[shape("Mesh", "cube", (side, 2.9, 0.6), (0.5, 0.5, 0.55), (0, 1.45, 0))])
+             for k, s in enumerate((-1, 1))]
+    # The door's track is stretched to the doorway's width, so the door's one unit of slide
+    # along the track's -X takes it fully aside; the door inside is one unit wide.
+    door = node("Door", id="door", components=[box_collider((1.0, 2.5, 0.2), center=(0, 1.25, 0))], children=[
+        shape("Boards", "cube", (1.0, 2.5, 0.16), (0.55, 0.36, 0.2), (0, 1.25, 0)),
+        shape("Brace", "cube", (1.0, 0.16, 0.2), IRON, (0, 1.25, 0))])
+    track = node("DoorTrack", (dx, dy, dz + CAPSTAN["leafDepth"]), scale=(w, 1, 1), children=[door])
+    return node("Capstan", id="root", components=[
+        {"type": "PlayerCapstar", "f": ["#bar0", "#bar1", "#bar2", "#bar3"], "posSpeed": 2,
+         "UserDistance": CAPSTAN["reach"], "isMobile": True}],
+        children=[ring, rotor] + walls + [shape("Beam", "cube", (w + 0.1, 0.4, 0.6), IRON, (dx, 2.7, dz)), track])
+
+
 def write_templates():
     write_json(HANDLE_CONTROLLER, handle_controller())
     for kind in ("bridge", "wall", "lift"):
@@ -295,3 +498,9 @@ def write_templates():
     write_template("templates/mechanisms/door_post.json", door_post_template())
     write_template("templates/mechanisms/tornado.json", tornado_template("Tornado"))
     write_template("templates/mechanisms/tornado2.json", tornado_template("Tornado2"))
+    write_template("templates/mechanisms/box.json", box_template())
+    write_template("templates/mechanisms/box_target.json", box_target_template())
+    for n in DIGIT_SEGMENTS:
+        write_template(f"templates/mechanisms/slot{n}.json", slot_template(n))
+    write_template("templates/mechanisms/slot_door.json", slot_door_template())
+    write_template("templates/mechanisms/capstan.json", capstan_template())
