@@ -1,16 +1,20 @@
-// The first level with twenty working devices beside it, played headless with the character in
-// the reach of one of them:
-//   mechanism_bench [--devices 0|20] [--seconds S] [--content DIR]   (MECHANISM_BENCH_VERBOSE=1
-//   lists the frames that allocated, by real time)
+// The first level with working devices beside it, played headless with the character at one of them:
+//   mechanism_bench [--devices 0|20] [--loads 0|30] [--seconds S] [--content DIR]
+//   (MECHANISM_BENCH_VERBOSE=1 lists the frames that allocated, by real time)
 // The scene is the first level set's, with a floor at x = 300 carrying five levers, two two-ground
 // levers, three scaffolds, three crane containers with two crane posts and a door post, and two
 // winds of each kind. After the start sequence the character is put beside the first lever and
 // the interaction button is held down, so that lever cycles stroke after stroke; the winds sweep
-// and pause, the containers travel slowly (0.2 units per second) to their stops. Frames from 8 s on are measured: the
-// median and 95th-percentile cost of a frame (game logic, physics, animators and audio state; nothing is drawn
-// headless) and the heap allocations per frame. --devices 0 runs the same without them.
+// and pause, the containers travel slowly (0.2 units per second) to their stops.
+// --loads 30 adds fifteen movable boxes with their target spots, fifteen numbered blocks with their
+// slots and a capstan with its door on a floor at x = 400; the character is put there instead,
+// beside the first box, and the hold button is pressed once, so it carries that box from then on,
+// while the capstan winds back against its stop. Frames from 8 s on are measured: the median and
+// 95th-percentile cost of a frame (game logic, physics, animators and audio state; nothing is
+// drawn headless) and the heap allocations per frame. --devices 0 runs the level alone.
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +33,7 @@
 #include "game/GameTypes.h"
 #include "game/mechanisms/CraneAnimation.h"
 #include "game/mechanisms/Lever.h"
+#include "game/mechanisms/MovableBox.h"
 #include "game/mechanisms/Tornado.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +43,7 @@ namespace {
 
 constexpr double kMeasureFrom = 8.0;  // the start sequence (6.5 s) and the character's landing
 constexpr float kFloorX = 300;        // the devices' floor, far from the level's own course
+constexpr float kLoadsX = 400;        // the loads' floor
 constexpr size_t kMaxFrames = 60 * 600;
 
 json Obj(const std::string& id, json position, json components, json children = json::array()) {
@@ -125,6 +131,52 @@ json Devices() {
     return objects;
 }
 
+json Box(json size) { return {{"type", "BoxCollider"}, {"size", size}}; }
+
+// Fifteen boxes and fifteen numbered blocks with their slots, in two rows 3 units apart along z on
+// a floor at x = kLoadsX, and a capstan at the end of the rows.
+json Loads() {
+    json objects = json::array();
+    objects.push_back(Obj("loadsFloor", {kLoadsX, -0.5, 30}, {Box({30, 1, 80})}));
+    for (int i = 0; i < 15; ++i) {
+        std::string id = "box" + std::to_string(i);
+        float z = 3.0f * float(i);
+        objects.push_back(Obj(id + "Target", {kLoadsX + 2, 0, z}, json::array()));
+        objects.push_back(Obj(id, {kLoadsX, 0.5, z},
+                              {Box({1, 1, 1}),
+                               {{"type", "Rigidbody"}, {"mass", 50}},
+                               {{"type", "MovableBox"}, {"trigger", "#" + id + "Target"}}}));
+        std::string block = "block" + std::to_string(i);
+        objects.push_back(Obj(block + "Slot", {kLoadsX - 6, 0, z},
+                              {{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {1, 3, 1}}, {"center", {0, 1.5, 0}}},
+                               {{"type", "BlockTrigger"}, {"triggerNumber", i + 1}}}));
+        objects.push_back(Obj(block, {kLoadsX - 4, 0.5, z},
+                              {Box({0.8, 0.8, 0.8}), {{"type", "Rigidbody"}, {"mass", 50}},
+                               {{"type", "blockType"}, {"blockNumber", i + 1}}}));
+    }
+    json bars = json::array(), barObjects = json::array();
+    for (int k = 0; k < 4; ++k) {
+        float a = float(k) * 1.5707963f;
+        barObjects.push_back(Child("Bar" + std::to_string(k), {1.6f * std::sin(a), 0, 1.6f * std::cos(a)},
+                                   {Box({0.2, 1, 0.2})}));
+        bars.push_back("#capstan/Rotor/Bar" + std::to_string(k));
+    }
+    json rotor = Child("Rotor", {0, 0, 0},
+                       {{{"type", "Rigidbody"}, {"mass", 20}},
+                        {{"type", "HingeJoint"},
+                         {"axis", {0, 1, 0}},
+                         {"useLimits", true},
+                         {"limits", {{"min", 0}, {"max", 350}}},
+                         {"useMotor", true}},
+                        {{"type", "CapstartDoor"}, {"Door", "#capstan/Gate/Door"}}},
+                       barObjects);
+    json gate = Child("Gate", {4, 0, 0}, json::array(), {Child("Door", {0, 0, 0}, {Box({1, 2, 0.2})})});
+    gate["scale"] = {2, 1, 1};
+    objects.push_back(Obj("capstan", {kLoadsX, 0, 48}, {{{"type", "PlayerCapstar"}, {"f", bars}, {"UserDistance", 2.5}}},
+                          {rotor, gate}));
+    return objects;
+}
+
 const char* kHandleController = R"({"format": "keyway-animator/1",
   "parameters": [{"name": "playRed", "type": "bool"}, {"name": "playGreen", "type": "bool"},
                  {"name": "play", "type": "bool"}],
@@ -142,6 +194,8 @@ struct Samples {
     int leverFlips = 0, windPauses = 0;
     bool leverOpen = false, windPlaying = true;
     float containerFrom = 0, containerTo = 0;
+    const kw::MovableBox* firstBox = nullptr;  // found before it is carried (it moves under the character)
+    bool carried = false;
 };
 
 void Watch(const kw::World& world, Samples& s) {
@@ -160,16 +214,25 @@ void Watch(const kw::World& world, Samples& s) {
     s.containerTo = x;
 }
 
+void WatchLoads(const kw::World& world, Samples& s) {
+    if (!s.firstBox)
+        if (const kw::Object* box = world.FindPath("/box0")) s.firstBox = box->GetComponent<kw::MovableBox>();
+    s.carried = s.firstBox && s.firstBox->playerConnect;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int devices = 20;
+    int loads = 0;
     int seconds = 60;
     fs::path content = fs::path(KEYWAY_SOURCE_DIR) / "content";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--devices")
             devices = std::atoi(argv[i + 1]);
+        else if (a == "--loads")
+            loads = std::atoi(argv[i + 1]);
         else if (a == "--seconds")
             seconds = std::atoi(argv[i + 1]);
         else if (a == "--content")
@@ -181,6 +244,10 @@ int main(int argc, char** argv) {
     }
     if (devices != 0 && devices != 20) {
         std::fprintf(stderr, "mechanism_bench: --devices is 0 or 20\n");
+        return 1;
+    }
+    if (loads != 0 && loads != 30) {
+        std::fprintf(stderr, "mechanism_bench: --loads is 0 or 30\n");
         return 1;
     }
 
@@ -201,10 +268,17 @@ int main(int argc, char** argv) {
     json scene = json::parse(std::ifstream(content / "scenes" / "set1.json"));
     if (devices > 0)
         for (json& o : Devices()) scene["objects"].push_back(o);
+    if (loads > 0)
+        for (json& o : Loads()) scene["objects"].push_back(o);
     std::ofstream(bench / "scenes" / "bench-mechanisms.json") << scene.dump(1);
     json timeline = {{"events",
                       {{{"at", 7.0}, {"place", "tag:Player"}, {"to", {kFloorX, 0.05, 0.5}}},
                        {{"at", 7.5}, {"set", "ControlSetup.InteractionButtonDown"}, {"value", true}}}}};
+    if (loads > 0)
+        timeline = {{"events",
+                     {{{"at", 7.0}, {"place", "tag:Player"}, {"to", {kLoadsX - 1, 0.05, 0}}},
+                      {{"at", 7.5}, {"set", "ControlSetup.HoldObjectButtonDown"}, {"value", true}},
+                      {{"at", 7.6}, {"set", "ControlSetup.HoldObjectButtonDown"}, {"value", false}}}}};
     std::ofstream(dir / "input.json") << timeline.dump();
     std::ofstream(dir / "settings.json") << R"({"SelectedLevel": 0, "OpenedLevel": 0})";
 
@@ -232,6 +306,7 @@ int main(int argc, char** argv) {
                                }
                            }
                            if (s.started && devices > 0) Watch(world, s);
+                           if (loads > 0) WatchLoads(world, s);
                            s.started = world.time().unscaledTime() >= kMeasureFrom;
                            s.last = std::chrono::steady_clock::now();
                            s.lastAllocations = kw::bench::AllocationCount();
@@ -241,8 +316,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mechanism_bench: the run failed (status %d)\n", status);
         return 1;
     }
-    std::printf("devices %d: %zu frames measured, %zu of them allocated\n", devices, s.costs.size(),
-                s.allocatingFrames);
+    std::printf("devices %d, loads %d: %zu frames measured, %zu of them allocated\n", devices, loads,
+                s.costs.size(), s.allocatingFrames);
     std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_frame %.3f\n",
                 kw::bench::Percentile(s.costs, 0.5), kw::bench::Percentile(s.costs, 0.95),
                 s.costs.empty() ? 0.0 : double(s.allocations) / double(s.costs.size()));
@@ -251,6 +326,7 @@ int main(int argc, char** argv) {
             "while measured: the lever in reach flipped %d times, the first wind paused %d times, the first "
             "container went from x %.2f to %.2f\n",
             s.leverFlips, s.windPauses, s.containerFrom, s.containerTo);
+    if (loads > 0) std::printf("at the end the character %s the first box\n", s.carried ? "carries" : "does not carry");
     if (std::getenv("MECHANISM_BENCH_VERBOSE"))
         for (auto [t, n] : s.listed) std::printf("  t=%.3f allocations=%llu\n", t, (unsigned long long)n);
     return 0;
