@@ -133,7 +133,7 @@ void PlayerCapstar::Connect(bool connected) {
     ThirdPersonController* controller = character ? character->object().GetComponent<ThirdPersonController>() : nullptr;
     if (controller)
         controller->CapstartConnect = connected;
-    else
+    else if (connected)  // letting go of a character that is gone (the run ends) has nothing to undo
         ReportMissing(*this, "player's ThirdPersonController", "the character's walk is not held to a forward push");
 }
 

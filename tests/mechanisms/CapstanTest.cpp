@@ -382,6 +382,18 @@ TEST(CapstanBars, ACapstanSwitchedOffLetsGo) {
     EXPECT_FALSE(s.controller.CapstartConnect) << "the character walks freely again";
 }
 
+TEST(CapstanBars, ACapstanSwitchedOffAfterItsCharacterIsGoneLetsGoQuietly) {
+    CapstanScene s;
+    s.Frames(2);
+    s.Press();
+    ASSERT_TRUE(s.capstar.playerconnect);
+    s.world.Destroy(s.player);  // the run ends: the character goes before the level
+    s.Frames(1);
+    s.capstanRoot.SetActive(false);
+    EXPECT_FALSE(s.capstar.playerconnect);
+    EXPECT_TRUE(s.log.errors().empty()) << s.log.errors().front();
+}
+
 TEST(CapstanBars, ABarDestroyedInPlayIsReportedAndNothingIsTaken) {
     CapstanScene s;
     s.Frames(2);
