@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/common/GameManager.h"
 #include "game/controls/ControlSetup.h"
+#include "game/common/Level.h"
 #include "game/mechanisms/BlockTrigger.h"
 #include "game/mechanisms/Carry.h"
 #include "game/mechanisms/PlayerBlockSystem.h"
@@ -37,11 +38,16 @@ void blockType::CheckPlaced(const PlacedComponents& placed, const PlacedWarning&
     for (const Component* c : placed) {
         auto* block = dynamic_cast<const blockType*>(c);
         if (!block) continue;
+        // A file of blocks alone, outside any level (a block's own template), is checked where a
+        // level places it.
+        const Level* level = block->object().GetComponentInParent<Level>();
+        if (slots.empty() && !level) continue;
         bool slotted = false;
         for (const BlockTrigger* slot : slots)
             slotted = slotted || (slot->triggerNumber == block->blockNumber && BlockTrigger::SameLevel(*slot, *block));
         if (!slotted)
-            warn(*block, "no slot (BlockTrigger) of its level has number " + std::to_string(block->blockNumber) +
+            warn(*block, "no slot (BlockTrigger) of its level" + (level ? " " + level->object().Path() : "") +
+                             " has number " + std::to_string(block->blockNumber) +
                              ": the block is dropped wherever it is put down");
     }
 }

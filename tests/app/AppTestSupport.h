@@ -99,6 +99,7 @@ inline void RegisterTestTypes() {
 }
 
 using test::Contains;
+using test::Count;
 using test::ReadText;
 using test::WriteText;
 

@@ -66,7 +66,10 @@ TEST(DeviceCheck, SlotNumbersUsedTwiceAndBlocksWithoutASlotAreWarnedAboutWithinE
                   ", " +
                   // the same numbers again in another level: each level has its own
                   LevelObject("Pond", Slot("Slot1", 1) + ", " + Block("Block1", 1)) + ", " +
-                  Block("Stray", 3));                  // outside every level: no slot of its own
+                  // a block's own template is checked where a level places it
+                  LevelObject("Dell", Slot("Slot1", 1) + R"(, {"name": "Placed", "template": "templates/block4.json"})") +
+                  ", " + Block("Stray", 3));  // outside every level: no slot of its own
+    box.Scene("templates/block4.json", Block("Block4", 4));
     box.Scene("scenes/b.json", Slot("Elsewhere", 2));  // another scene's slot is no slot for Block2
     RunResult r = box.Run({"--check"});
     EXPECT_EQ(r.status, 0) << r.log;
@@ -76,14 +79,20 @@ TEST(DeviceCheck, SlotNumbersUsedTwiceAndBlocksWithoutASlotAreWarnedAboutWithinE
         << r.log;
     EXPECT_TRUE(Contains(r.log,
                          "scenes/a.json: object /Meadow/Block2: key 'components[0]': no slot (BlockTrigger) "
-                         "of its level has number 2"))
+                         "of its level /Meadow has number 2"))
         << r.log;
+    // Said of the template's object, naming the level that places it; the template alone is fine.
+    EXPECT_TRUE(Contains(r.log,
+                         "templates/block4.json: object /Block4: key 'components[0]': no slot (BlockTrigger) of its "
+                         "level /Dell has number 4"))
+        << r.log;
+    EXPECT_EQ(Count(r.log, "templates/block4.json"), 1) << r.log;
     EXPECT_TRUE(Contains(r.log,
                          "scenes/a.json: object /Stray: key 'components[0]': no slot (BlockTrigger) of its "
                          "level has number 3"))
         << r.log;
     for (const char* fine : {"/Pond", "/Meadow/Block1", "/Meadow/Slot3"}) EXPECT_FALSE(Contains(r.log, fine)) << fine;
-    EXPECT_TRUE(Contains(r.log, "no errors, 3 warnings")) << r.log;
+    EXPECT_TRUE(Contains(r.log, "no errors, 4 warnings")) << r.log;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Whole files read and written as text by tests, and a substring check for logs and outputs.
+// Whole files read and written as text by tests, and substring checks for logs and outputs.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,5 +19,12 @@ inline void WriteText(const std::filesystem::path& file, const std::string& text
 }
 
 inline bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// How many times part occurs in text, not overlapping.
+inline int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+    return n;
+}
 
 }  // namespace kw::test

@@ -351,7 +351,7 @@ class Course:
                             "Leaf", (0, top, z), (0, top - t["sink"], z))
         self.plan["devices"][index]["slots"] = sorted(t["slots"])
         slots = {n: (x, top + y, z + dz) for n, (x, y, dz) in t["slots"].items()}
-        return index, {n: self.load("block", lambda centre, n=n: mechanisms.block(n, centre),
+        return index, {n: self.load("block", lambda centre, n=n: node(f"Block{n}", centre, template=f"templates/mechanisms/block{n}.json"),
                                     (blocks[n][0], top, blocks[n][1]), slots[n], n) for n in sorted(blocks)}
 
     def goal(self, x, z, top=0.0):

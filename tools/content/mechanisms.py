@@ -1,10 +1,10 @@
 """The devices that courses place as templates (content/templates/mechanisms/): levers with the
 ground they slide (a bridge over a pit, a wall section, a rising platform), the lever that moves
 two grounds, the scaffold with its spring handle, the crane with its container on a rail and its
-two kinds of control post, the tornadoes, the movable box and its target spot, the slots of the
-numbered blocks and the door they open, and the capstan with its sliding door. Also the handle
-animator that every handle shares (content/animators/mechanisms/handle.json), the key prompt that
-keyboard-mode devices show, and the numbered blocks that levels build in place.
+two kinds of control post, the tornadoes, the movable box and its target spot, the numbered
+blocks, their slots and the door they open, and the capstan with its sliding door. Also the
+handle animator that every handle shares (content/animators/mechanisms/handle.json) and the key
+prompt that keyboard-mode devices show.
 
 Each template's root is placed by the level at the spot its docstring names; what moves lies in
 the template's own coordinates, so a level only chooses where the device stands."""
@@ -362,13 +362,12 @@ def box_target_template():
         shape("Fill", "cube", (s - 0.1, 0.01, s - 0.1), (0.75, 0.62, 0.3), (0, 0.005, 0), shadows=False)])
 
 
-def block(number, pos):
+def block_template(number):
     """A numbered block (0.6 m) with its number on its sides and top, in the colour of the
     number: carried with the Hold button, it is set into the slot of the same number in its
-    level. Placed at pos, its centre 0.3 m above the floor. Levels build their blocks in place:
-    a block only makes sense in a level with its slot, which --check looks for."""
+    level. Placed with its centre 0.3 m above the floor."""
     s = BLOCK["size"]
-    return node(f"Block{number}", pos, components=[
+    return node(f"Block{number}", id="root", components=[
         box_collider((s, s, s)), {"type": "Rigidbody", "mass": 50}, {"type": "blockType", "blockNumber": number}],
         children=[shape("Body", "cube", (s, s, s), NUMBER_COLOURS[number])]
         + number_faces(number, s / 2, s * 0.6, (0.97, 0.96, 0.92)))
@@ -502,5 +501,6 @@ def write_templates():
     write_template("templates/mechanisms/box_target.json", box_target_template())
     for n in DIGIT_SEGMENTS:
         write_template(f"templates/mechanisms/slot{n}.json", slot_template(n))
+        write_template(f"templates/mechanisms/block{n}.json", block_template(n))
     write_template("templates/mechanisms/slot_door.json", slot_door_template())
     write_template("templates/mechanisms/capstan.json", capstan_template())
