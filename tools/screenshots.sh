@@ -8,12 +8,16 @@
 #                               sliding in over the pit
 #   docs/screenshots/crane.png  the crane crossing (level 5) at 10.6 s: the character riding the
 #                               crane's container over the gap
-# All are plain play: the level picture is what a player who walks from 4.2 s sees; the lever and
-# crane pictures play the fingers of those levels' solutions (content/inputs/solutions/), moved
-# from the 1920x1080 headless screen to the window's pixels (the controls scale with it). Each run has
-# a fresh settings file of its own and steps a fixed 1/60 s per frame (--dt), so a picture shows
-# the same moment however busy the machine is. Builds the game first, unless KEYWAY names a
-# keyway program to use instead.
+#   docs/screenshots/blocks.png the numbered blocks (level 7) at 15.3 s: the character carrying
+#                               block 2 to its slot, block 1 set in its own
+#   docs/screenshots/capstan.png the capstan gate (level 8) at 9.3 s: the character pushing the
+#                               capstan round, its door sliding aside
+# All are plain play: the level picture is what a player who walks from 4.2 s sees; the lever,
+# crane, blocks and capstan pictures play the fingers of those levels' solutions
+# (content/inputs/solutions/), moved from the 1920x1080 headless screen to the window's pixels (the
+# controls scale with it). Each run has a fresh settings file of its own and steps a fixed 1/60 s
+# per frame (--dt), so a picture shows the same moment however busy the machine is. Builds the game
+# first, unless KEYWAY names a keyway program to use instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${KEYWAY:-}" ]; then
@@ -55,4 +59,8 @@ shot lever '{"SelectedLevel": 3, "OpenedLevel": 3}' 9.4 9.6 --scene-index 2 \
   --input "$(window_timeline content/inputs/solutions/level-03.json)"
 shot crane '{"SelectedLevel": 5, "OpenedLevel": 5}' 10.6 10.8 --scene-index 2 \
   --input "$(window_timeline content/inputs/solutions/level-05.json)"
-ls -l docs/screenshots/menu.png docs/screenshots/level.png docs/screenshots/lever.png docs/screenshots/crane.png
+shot blocks '{"SelectedLevel": 7, "OpenedLevel": 7}' 15.3 15.5 --scene-index 2 \
+  --input "$(window_timeline content/inputs/solutions/level-07.json)"
+shot capstan '{"SelectedLevel": 8, "OpenedLevel": 8}' 9.3 9.5 --scene-index 2 \
+  --input "$(window_timeline content/inputs/solutions/level-08.json)"
+ls -l docs/screenshots/{menu,level,lever,crane,blocks,capstan}.png

@@ -448,8 +448,9 @@ def capstan_template():
     r = CAPSTAN["stand"]
     spokes = []
     for k in range(4):
-        # Ahead of the stand point by about the pusher's reach.
-        phi = 90.0 * k + math.degrees(0.55 / r)
+        # Ahead of the stand point by about the pusher's reach, less what the pusher trails its
+        # stand point by while the capstan turns (its speed over posSpeed, about 0.27 m).
+        phi = 90.0 * k + math.degrees(0.35 / r)
         a = math.radians(phi)
         mid = (r + 0.9) / 2
         spokes.append(shape(f"Spoke{k}", "cube", (0.12, 0.12, r + 0.9 - 0.3), WOOD_DARK,
@@ -482,7 +483,7 @@ def capstan_template():
         shape("Brace", "cube", (1.0, 0.16, 0.2), IRON, (0, 1.25, 0))])
     track = node("DoorTrack", (dx, dy, dz + CAPSTAN["leafDepth"]), scale=(w, 1, 1), children=[door])
     return node("Capstan", id="root", components=[
-        {"type": "PlayerCapstar", "f": ["#bar0", "#bar1", "#bar2", "#bar3"], "posSpeed": 2,
+        {"type": "PlayerCapstar", "f": ["#bar0", "#bar1", "#bar2", "#bar3"], "posSpeed": 8,
          "UserDistance": CAPSTAN["reach"], "isMobile": True}],
         children=[ring, rotor] + walls + [shape("Beam", "cube", (w + 0.1, 0.4, 0.6), IRON, (dx, 2.7, dz)), track])
 
