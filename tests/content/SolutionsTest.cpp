@@ -113,7 +113,13 @@ TEST(Solutions, EveryDistinctLevelOfTheLevelScenesHasOneUnderItsFirstNumber) {
 }
 
 // Phones run at 30 and at 120 frames per second as well as at 60: a solution must finish at each.
+// Under the sanitizers each is played at 60 only: the other rates run the same code, and the
+// optimised build plays all three.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFrameRates[] = {60};
+#else
 constexpr int kFrameRates[] = {30, 60, 120};
+#endif
 
 class SolutionRun : public ::testing::TestWithParam<std::tuple<Solution, int>> {};
 
