@@ -47,7 +47,8 @@ struct ChildResult {
 
 const std::map<std::string, std::string> kOffscreen{{"SDL_VIDEODRIVER", "offscreen"}};
 
-// Runs a program with this process's environment minus any display or video driver, plus env (an
+// Runs a program with this process's environment minus any display or video driver and GoogleTest's
+// shard variables (a child running one test of this binary must not filter it away), plus env (an
 // empty value removes a variable); stdout and stderr go through files in dir.
 inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::string, std::string>& env,
                          const fs::path& dir) {
@@ -57,7 +58,9 @@ inline ChildResult Spawn(std::vector<std::string> args, const std::map<std::stri
         size_t eq = entry.find('=');
         if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
-    for (const char* gone : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) vars.erase(gone);
+    for (const char* gone : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "GTEST_TOTAL_SHARDS",
+                             "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        vars.erase(gone);
     vars["ALSOFT_DRIVERS"] = "null";
     vars["ASAN_OPTIONS"] = "detect_leaks=0";
     vars["LP_NUM_THREADS"] = "2";
