@@ -1,5 +1,9 @@
 #include "engine/core/TypeBuilder.h"
 
+namespace kw {
+KW_COMMON_FIELDS()
+}  // namespace kw
+
 namespace kw::detail {
 
 Object* ReferenceObject(const Tracked* target) {

@@ -308,6 +308,27 @@ Json WriteField(const T& v) {
         return v;
 }
 
+// The common field types are read and written by one copy of the code, in TypeBuilder.cpp, rather
+// than by one in every file that registers a type: that code was most of such a file's compile time.
+#define KW_FIELD_CODE(extern_, T)                                       \
+    extern_ template bool ReadField<T>(T&, const Json&, FieldReader&); \
+    extern_ template Json WriteField<T>(const T&);
+#define KW_COMMON_FIELDS(extern_)               \
+    KW_FIELD_CODE(extern_, bool)                \
+    KW_FIELD_CODE(extern_, int)                 \
+    KW_FIELD_CODE(extern_, float)               \
+    KW_FIELD_CODE(extern_, std::string)         \
+    KW_FIELD_CODE(extern_, vec2)                \
+    KW_FIELD_CODE(extern_, vec3)                \
+    KW_FIELD_CODE(extern_, vec4)                \
+    KW_FIELD_CODE(extern_, Color)               \
+    KW_FIELD_CODE(extern_, Template)            \
+    KW_FIELD_CODE(extern_, Ref<Object>)         \
+    KW_FIELD_CODE(extern_, Ref<Transform>)      \
+    KW_FIELD_CODE(extern_, std::vector<float>)  \
+    KW_FIELD_CODE(extern_, std::vector<Ref<Object>>)
+KW_COMMON_FIELDS(extern)
+
 template <class T>
 template <class F>
 TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, F T::*member) {
