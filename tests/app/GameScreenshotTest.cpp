@@ -202,10 +202,10 @@ void ExpectAPictureOfManyColours(const Image& image) {
 
 // ---------------------------------------------------------------- one windowed run
 
-// The trace items that place a UI element: where its pivot is on the screen, its size and pivot,
-// and its anchors.
+// The trace items that place a UI element: where its pivot is on the screen, its size, pivot and
+// scale (an element may pulse), and its anchors.
 std::vector<std::string> ElementItems(const std::string& path) {
-    return {path + ":position", path + ":RectTransform.sizeDelta", path + ":RectTransform.pivot",
+    return {path + ":position", path + ":RectTransform.sizeDelta", path + ":RectTransform.pivot", path + ":scale",
             path + ":RectTransform.anchorMin", path + ":RectTransform.anchorMax"};
 }
 
@@ -214,13 +214,13 @@ vec2 Vec2(const json& v) {
 }
 
 // The screen box of an element anchored at one point of its parent (so that its size is its
-// sizeDelta), whose parents below the canvas are not scaled.
+// sizeDelta times its own scale), whose parents below the canvas are not scaled.
 Box ElementBox(const json& values, const std::string& path, float canvasScale) {
     const vec2 anchorMin = Vec2(values[path + ":RectTransform.anchorMin"]);
     EXPECT_EQ(anchorMin, Vec2(values[path + ":RectTransform.anchorMax"]))
         << path << " stretches with its parent; its size on the screen is not its sizeDelta";
     const vec2 at = Vec2(values[path + ":position"]);
-    const vec2 size = Vec2(values[path + ":RectTransform.sizeDelta"]) * canvasScale;
+    const vec2 size = Vec2(values[path + ":RectTransform.sizeDelta"]) * Vec2(values[path + ":scale"]) * canvasScale;
     const vec2 low = at - size * Vec2(values[path + ":RectTransform.pivot"]), high = low + size;
     EXPECT_TRUE(std::isfinite(low.x) && std::isfinite(low.y) && std::isfinite(high.x) && std::isfinite(high.y))
         << path << " was not traced: " << values.dump();

@@ -217,6 +217,20 @@ def click(rng):
     return layers(0.06, (0, tick, 0.8), (0, snap, 0.6))
 
 
+def hover(rng):
+    """The pointer coming over a menu button: a soft, quick upward blip."""
+    blip = times(osc(lambda p: 900 + 500 * p, 0.07, "triangle"), envelope([(0, 0), (0.01, 1), (0.07, 0)], 0.07))
+    air = times(bandpass(noise(0.05, rng), 3000, 2.0), decay(0.05, 60))
+    return layers(0.08, (0, blip, 0.7), (0, air, 0.15))
+
+
+def pop(rng):
+    """A menu button pressed: a round 'pop', a pitch drop with a breath of noise on its front."""
+    body = times(osc(lambda p: 700 - 420 * p, 0.12), decay(0.12, 30))
+    puff = times(lowpass(noise(0.02, rng), 2500), decay(0.02, 200))
+    return layers(0.13, (0, puff, 0.5), (0.002, body, 1.0))
+
+
 def whoosh(rng):
     """The gameplay camera swinging in: air rushing past, rising then falling."""
     length = 0.9
@@ -380,6 +394,8 @@ SOUNDS = {
     "cheer": ("sounds", cheer, True),
     "select": ("sounds", select, True),
     "click": ("sounds", click, True),
+    "hover": ("sounds", hover, True),
+    "pop": ("sounds", pop, True),
     "whoosh": ("sounds", whoosh, True),
     "set1": ("music", set1, False),
     "set2": ("music", set2, False),

@@ -2,10 +2,12 @@
 """Writes the pictures of the in-level screens and the touch controls (content/ui/*.png): white
 shapes on transparency, so each image's colour tints them, drawn with 4x4 supersampling. The
 panels and buttons are made for nine-slicing (Image imageType "Sliced"); the border each one needs
-is printed. Running it again gives the same files.
+is printed. Also the animator controller of the menu buttons' hover feedback
+(content/animators/button.json). Running it again gives the same files.
 
     tools/content/make_ui.py [CONTENT_DIR]
 """
+import json
 import math
 import pathlib
 import struct
@@ -121,6 +123,22 @@ def white(inside, shade=None):
     return pixel
 
 
+def button_controller():
+    """The menu buttons' feedback: "Hover" swells the caption with a small overshoot, "Idle" settles
+    it back; both play once and hold their last pose. The buttons rest in "Rest", which moves nothing."""
+    def caption(keys):
+        return {"loop": False, "length": keys[-1][0],
+                "curves": [{"path": "Caption", "property": "scale", "keys": [[t, [v, v, 1.0]] for t, v in keys]}]}
+    return {
+        "format": "keyway-animator/1",
+        "clips": {
+            "Hover": caption([(0, 1.0), (0.12, 1.16), (0.22, 1.1)]),
+            "Idle": caption([(0, 1.1), (0.18, 1.0)]),
+        },
+        "states": [{"name": "Rest"}, {"name": "Hover", "motion": "Hover"}, {"name": "Idle", "motion": "Idle"}],
+    }
+
+
 def main():
     content = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2] / "content"
     out = content / "ui"
@@ -134,6 +152,10 @@ def main():
     # Frame: a rounded outline 6 px thick (the minimap's border); slice border 22.
     outer, inner = rounded_rect(64, 18, 1), rounded_rect(64, 12, 7)
     write_png(out / "frame.png", 64, 64, white(lambda x, y: outer(x, y) and not inner(x, y)))
+    # Hovered menu button: a plain face with a darker band just inside its edge; slice border 12.
+    band_outer, band_inner = rounded_rect(48, 2, 3), rounded_rect(48, 2, 8)
+    write_png(out / "button_hover.png", 48, 48,
+              white(lambda x, y: True, lambda x, y: 0.45 if band_outer(x, y) and not band_inner(x, y) else 1.0))
 
     # Joystick base: a ring with a faint disc inside; knob: a full disc with a soft rim.
     ring_outer, ring_inner, disc = circle(256, 126), circle(256, 114), circle(256, 126)
@@ -156,7 +178,11 @@ def main():
         d = math.hypot(x / 64 - 0.5, y / 64 - 0.5) / math.hypot(0.5, 0.5)
         return (0.03, 0.05, 0.1, 0.55 + 0.3 * d * d)
     write_png(out / "veil.png", 64, 64, veil)
-    print("slice borders: panel 22, button 26, frame 22")
+    print("slice borders: panel 22, button 26, frame 22, button_hover 12")
+
+    animators = content / "animators"
+    animators.mkdir(parents=True, exist_ok=True)
+    (animators / "button.json").write_text(json.dumps(button_controller(), indent=2) + "\n")
 
 
 if __name__ == "__main__":
