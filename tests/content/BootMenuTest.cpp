@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -239,6 +240,7 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n; ++i) loop.RunFrame(kStep);
     }
+    void Frame() { Frames(1); }
 };
 
 TEST_F(MenuSceneTest, TheGridUnlocksUpToTheOpenedLevelAndTheNewestOneShines) {
@@ -347,6 +349,56 @@ TEST_F(MenuSceneTest, MusicPlaysOnTheMusicGroupAndEachMenuButtonDoesItsActionWit
     }
     SetUrlLauncher(std::move(old));
     EXPECT_TRUE(IsWebAddress(m.moreGamesUrl)) << m.moreGamesUrl;
+}
+
+// The mouse over a menu button, away again and clicking it, routed by the event system: the hover
+// picture and sound and the caption's swell, then the plain face and the settled caption, then the
+// pop. A pass-over during the hover's first pass leaves the state alone.
+TEST_F(MenuSceneTest, MenuButtonsAnswerThePointerWithPictureCaptionAndSound) {
+    Open();
+    // The mouse button goes down and up within frames, as the platform's events arrive: before the
+    // event system routes the pointers.
+    std::function<void()> during;
+    loop.inputHooks.insert(loop.inputHooks.begin(), [&] {
+        if (during) std::exchange(during, nullptr)();
+    });
+    input.SetMousePresent(true);
+    input.SetMousePosition({200, 900});  // over the stage, no button
+    Frames(30);
+    // Play last: its click opens the level page.
+    for (const char* path : {"/MenuCanvas/CharacterPage/NextChar", "/MenuCanvas/CharacterPage/Play"}) {
+        SCOPED_TRACE(path);
+        Object& button = *world.FindPath(path);
+        Image& face = *button.GetComponent<Image>();
+        Transform& caption = *button.transform().Find("Caption");
+        AudioSource& sound = *button.GetComponent<AudioSource>();
+        const vec2 centre = path == std::string("/MenuCanvas/CharacterPage/Play") ? kPlayButton : kNextCharButton;
+        EXPECT_EQ(face.sprite, "");
+        input.SetMousePosition(centre);
+        Frame();
+        EXPECT_EQ(face.sprite, "ui/button_hover.png");
+        EXPECT_TRUE(sound.isPlaying()) << "the hover sound";
+        Frames(8);
+        EXPECT_GT(caption.localScale().x, 1.1f) << "the caption swells";
+        Frames(20);
+        input.SetMousePosition({200, 900});
+        Frame();
+        EXPECT_EQ(face.sprite, "");
+        Frames(20);
+        EXPECT_NEAR(caption.localScale().x, 1, 1e-3f) << "and settles back";
+        EXPECT_FALSE(sound.isPlaying());
+        input.SetMousePosition(centre);
+        Frames(30);
+        during = [&] { input.SetMouseButton(0, true); };
+        Frame();
+        during = [&] { input.SetMouseButton(0, false); };
+        Frame();
+        EXPECT_EQ(face.sprite, "") << "a click shows the plain face";
+        EXPECT_TRUE(sound.isPlaying()) << "the pop";
+        input.SetMousePosition({200, 900});
+        Frames(30);
+    }
+    EXPECT_TRUE(log.errors().empty());
 }
 
 TEST_F(MenuSceneTest, ACharacterChangeLeavesAShortEffectThatRemovesItself) {
