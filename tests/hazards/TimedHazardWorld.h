@@ -89,6 +89,8 @@ struct TimedHazardWorld {
         p.loop = loop;
         p.duration = duration;
         p.startLifetime = 0.05f;
+        p.Stop();  // it played when it was added to an active object, before playOnAwake was cleared
+        p.Clear();
         return p;
     }
 
