@@ -22,6 +22,7 @@ void AutoFlareControl::Reflect(TypeBuilder<AutoFlareControl>& t) {
 }
 
 void AutoFlareControl::Awake() {
+    if (Transform* parent = transform().parent()) parent->object().AddComponent<FlareRowLink>().row = object();
     transform().SetParent(nullptr, true);
     ready_ = SetUp();
     if (!ready_) return;
@@ -103,6 +104,16 @@ void AutoFlareControl::AllOff(std::vector<Flare>& jets) {
         if (Object* volume = jet.Trigger.Get()) volume->SetActive(false);
         if (jet.audioSource) jet.audioSource->Stop();
     }
+}
+
+void FlareRowLink::Reflect(TypeBuilder<FlareRowLink>& t) { t.Field("row", &FlareRowLink::row); }
+
+void FlareRowLink::OnEnable() {
+    if (row) row->SetActive(true);
+}
+
+void FlareRowLink::OnDisable() {
+    if (row) row->SetActive(false);
 }
 
 }  // namespace kw

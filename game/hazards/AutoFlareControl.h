@@ -3,7 +3,8 @@
 // together: every jet off for 1 s, then the flame and its sound for 1.5 s of warming up, then its
 // harmful volume (Trigger) on as well for openedTime, and on to the next jet. Disabling the
 // component stops the cycle where it is; each enabling after the first starts it afresh with every
-// jet off. At creation the object leaves its parent, keeping its world placement.
+// jet off. At creation the object leaves its parent, keeping its world placement; the parent keeps
+// a FlareRowLink, so the row still goes off and on with the level it was built in.
 #include <vector>
 
 #include "engine/core/Reflect.h"
@@ -56,6 +57,21 @@ private:
 
     RoutineHandle cycle_;
     bool ready_ = false;  // SetUp succeeded
+};
+
+// Left on the object a flame row was built under: switches the detached row off and on with it, so
+// the flames of a level that is hidden (the next level shown in its place) do not burn on in the
+// level that follows.
+class FlareRowLink : public Behaviour {
+public:
+    KW_COMPONENT(FlareRowLink, Behaviour)
+
+    Ref<Object> row;
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    static void Reflect(TypeBuilder<FlareRowLink>& t);
 };
 
 }  // namespace kw

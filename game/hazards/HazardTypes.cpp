@@ -33,6 +33,7 @@ void RegisterHazardTypes() {
     r.Of<ActionWall>();
     r.Of<donenObje>();
     r.Of<AutoFlareControl>();
+    r.Of<FlareRowLink>();
     r.Of<AnimatorWarden>();
     RegisterStateBehaviour<SetFalseAnimParameters>("SetFalseAnimParameters");
     r.Of<Cloud>();

@@ -187,6 +187,23 @@ INSTANTIATE_TEST_SUITE_P(Switches, FlameJetsRestart,
                          ::testing::Values(RestartCase{"Object", true}, RestartCase{"Component", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FlameJetsSetUp, TheDetachedRowGoesOffAndOnWithTheObjectItWasBuiltUnder) {
+    FlameRow r(2, true);  // the holder stands for the level the row was built in
+    r.w.RunFor(3);
+    ASSERT_EQ(r.Harmful(), (B{true, false}));
+    r.holder.SetActive(false);  // the level is hidden: the next one shows in its place
+    EXPECT_FALSE(r.row.activeSelf());
+    EXPECT_FALSE(r.control->anim);
+    r.w.RunFor(10);
+    EXPECT_EQ(r.control->j, 0);
+    r.holder.SetActive(true);
+    EXPECT_TRUE(r.row.activeSelf());
+    EXPECT_EQ(r.Harmful(), (B{false, false}));  // a fresh cycle, every jet off
+    r.w.RunFor(2.6f);
+    EXPECT_EQ(r.Harmful(), (B{true, false}));
+    EXPECT_TRUE(r.w.s.log.errors().empty());
+}
+
 TEST(FlameJetsSetUp, AJetWithoutItsFlameIsReportedOnceAndTheRowDoesNothing) {
     FlameRow r(2, true);  // built whole; now one more row whose second jet has no flame
     Object& broken = r.w.world.CreateObject("Broken");
