@@ -82,7 +82,7 @@ std::function<bool()> Warden(TimedHazardWorld& w, bool withAnimator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Hazards, MissingReference,
+    Hazards, TimedHazardMissing,
     ::testing::Values(MissingCase{"PoleTrapWithoutItsPole",
                                   {"ObstacleOpenCloseAuto", "/Trap", "pole is not set"},
                                   [](TimedHazardWorld& w) { return PoleTrap(w, false); }},
