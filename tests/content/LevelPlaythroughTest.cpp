@@ -32,6 +32,7 @@
 #include "game/hazards/Door.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"
+#include "game/hazards/ParentPlayer.h"
 #include "tests/content/LevelPlans.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
@@ -277,7 +278,10 @@ struct Playthrough : test::PhysicsScene {
         const json& route = plan["route"];
         vec3 at = Position();
         float t = 0;
+        bool stopped = false;  // the walk has come to its next stop: hazards are waited for there
         for (size_t i = next; i < route.size() && t < 6; ++i) {
+            const std::string how = route[i]["how"];
+            stopped = stopped || how == "wait" || how == "ride" || how == "use" || how == "carry" || how == "push";
             vec3 to = V(route[i]["at"]);
             float length = glm::distance(vec2(at.x, at.z), vec2(to.x, to.z));
             for (float d = 0; d <= length; d += 0.1f) {
@@ -289,7 +293,7 @@ struct Playthrough : test::PhysicsScene {
                         if (std::abs(p.x - q.x) < 1.25f && std::abs(p.z - q.z) < 1.3f) return true;
                     }
                 for (const TimedHazard& h : hazards)
-                    for (size_t k = 0; k < h.volumes.size(); ++k) {
+                    for (size_t k = 0; k < h.volumes.size() && !stopped; ++k) {
                         const vec3 q = test::HazardVolumeAt(h.plan, k), size = V(h.plan["size"]);
                         if (std::abs(p.x - q.x) < size.x / 2 + 0.75f && std::abs(p.z - q.z) < size.z / 2 + 0.75f &&
                             h.Harmful(k, time + when))
@@ -333,9 +337,10 @@ struct Playthrough : test::PhysicsScene {
         return nullptr;
     }
 
+    // On a platform: under its volume, by the "MovingPlatform" tag or by a ParentPlayer volume.
     bool Riding() const {
         Transform* parent = character->transform().parent();
-        return parent && parent->object().tag() == "MovingPlatform";
+        return parent && (parent->object().tag() == "MovingPlatform" || parent->object().GetComponent<ParentPlayer>());
     }
 
     // A press of the device's control for a few frames, as a finger or the key E gives it: the

@@ -965,8 +965,8 @@ def hoop_shot():
     c.route([
         (0, 0, 0, "walk"),
         (2.5, 0, 3, "walk", "key 1"),
-        (-1.1, 0, 7.5, "walk", "beside the crate in the launcher's lane, clear of the balls that burst on it"),
-        (-1.1, 0, 7.5, "carry", "Hold: the crate is taken up, and the balls fly down the lane", crate),
+        (-1.2, 0, 7.5, "walk", "beside the crate in the launcher's lane, clear of the balls that burst on it"),
+        (-1.2, 0, 7.5, "carry", "Hold: the crate is taken up, and the balls fly down the lane", crate),
         (0.6, 0, 10.5, "walk", "toward the spot marked on the right"),
         (0.6, 0, 10.5, "carry", "Hold again: the crate is set on its spot", crate),
         (0.6, 0, 10.5, "wait", "a ball goes through the hoop and the door slides aside over it", 4.0, door),
