@@ -29,6 +29,8 @@
 #include "game/common/GameManager.h"
 #include "game/common/Level.h"
 #include "game/controls/ControlSetup.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/hazards/Ball.h"
 #include "game/hazards/Door.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"
@@ -573,6 +575,46 @@ TEST(LevelPlaythroughHiddenFloor, ABlockLetGoOnTheHiddenFloorIsFetchedAgainFromI
     ASSERT_TRUE(p.WalkTo(vec3(block.x, 0, standZ), 10));
     EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "fetched from the rim without falling in";
     EXPECT_TRUE(p.Tap(k) && p.Held(k)) << "picked up again from the rim";
+}
+
+// A launcher fires a ball every 3 s for as long as its level runs, and balls are never counted:
+// the hoop level bounds them by what they burst on ("Wall": the crate in the lane, the hoop's wall,
+// its door once open, the backstop behind it, the course's walls, the floor under the course).
+// Left running for ten minutes, with the crate in the lane or carried out of it, the level holds
+// no more than a couple of balls at any time and no more objects at the end than after a minute.
+TEST(LevelPlaythroughBalls, TheHoopLevelHoldsAFewBallsAtATimeHoweverLongItRuns) {
+    struct Case {
+        const char* lane;
+        bool crateInTheLane;
+    } cases[] = {{"blocked by the crate", true}, {"cleared", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("the lane ") + c.lane);
+        Playthrough p(PlanOf("set1_hoop"));
+        ASSERT_TRUE(p.levelObject && p.character);
+        // The effects that balls leave remove themselves once played, as in the game.
+        p.loop.renderHooks.push_back([&p] { StepParticleSystems(p.world); });
+        ASSERT_EQ(p.loads.size(), 1u);
+        if (!c.crateInTheLane) p.loads[0]->object().SetActive(false);
+        int fired = 0, most = 0, last = 0;
+        size_t objectsAfterAMinute = 0;
+        constexpr int kFrames = int(600 / kFrame);
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            p.Frame();
+            std::vector<Ball*> balls;
+            p.world.FindAll(balls);
+            const int now = int(balls.size());
+            fired += std::max(0, now - last);
+            most = std::max(most, now);
+            last = now;
+            if (frame == int(60 / kFrame)) objectsAfterAMinute = p.world.objectCount();
+        }
+        EXPECT_GE(fired, 190) << "a ball every 3 s";
+        EXPECT_LE(most, 2) << "each ball bursts within a few seconds";
+        EXPECT_LE(p.world.objectCount(), objectsAfterAMinute) << "nothing piles up";
+        const vec3 door = p.deviceParts[0]->position(), open = V(p.plan["devices"][0]["open"]);
+        EXPECT_EQ(glm::distance(door, open) < 0.05f, !c.crateInTheLane) << "a ball through the hoop opens the door";
+        EXPECT_EQ(p.logic->toplananKalp, 3) << "the character at the start is out of the balls' way";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough, ::testing::ValuesIn(LevelKeys()),

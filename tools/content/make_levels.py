@@ -406,11 +406,14 @@ class Course:
             box_collider((w, 1.0, d), center=(0, -0.5, 0))]))
 
     def clouds(self, z0, z1, count=4):
-        """Clouds high over the course, drifting toward -X and +Z for their 10 s."""
+        """Clouds in the sky ahead, over the far half of the course and beyond, where the camera
+        behind the character sees them above the trees; they drift toward -X and +Z for 10 s."""
         rng = random.Random(self.ident + "/sky")
+        z0 = (z0 + z1) / 2
+        z1 += 20
         for k in range(count):
             z = z0 + (z1 - z0) * (k + rng.uniform(0.2, 0.8)) / count
-            self.groups["Sky"].append(node(self.name("Cloud"), (rng.uniform(-6, 10), rng.uniform(13, 17), z),
+            self.groups["Sky"].append(node(self.name("Cloud"), (rng.uniform(-8, 12), rng.uniform(8, 11), z),
                                            scale=(rng.uniform(0.9, 1.4),) * 3, template="templates/hazards/cloud.json"))
 
     # ---- loads the character carries
