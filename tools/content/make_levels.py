@@ -238,18 +238,20 @@ class Course:
         self.plan["bots"].append({"center": [x, top, z], "axis": "x", "amplitude": amplitude, "period": period,
                                   "pause": pause})
 
-    def platform(self, a, b, size, travel, pause):
+    def platform(self, a, b, size, travel, pause, deck=None):
         """A moving platform: a solid deck that shuttles between points a and b (resting `pause` s
         at each, `travel` s between), starting at a when the level becomes active. Its volume
-        ("MovingPlatform") carries the character."""
+        ("MovingPlatform") carries the character; or, with `deck` (a deck node built for it), the
+        deck's own way of carrying it."""
         name = self.name("PlatformPath")
         controller = f"animators/levels/{self.ident}_{name.lower()}.json"
         write_json(controller, props.shuttle_controller("Platform", a, b, travel, pause))
         w, d = size
-        deck = node("Platform", a, components=[box_collider((w, 0.4, d), center=(0, -0.2, 0))], children=[
-            shape("Deck", "cube", (w, 0.4, d), self.theme["deck"], (0, -0.2, 0)),
-            shape("Rim", "cube", (w + 0.1, 0.12, d + 0.1), self.theme["deck_side"], (0, -0.36, 0)),
-            node("Rider", tag="MovingPlatform", components=[box_collider((w - 0.2, 1.2, d - 0.2), True, (0, 0.6, 0))])])
+        if deck is None:
+            deck = node("Platform", a, components=[box_collider((w, 0.4, d), center=(0, -0.2, 0))], children=[
+                shape("Deck", "cube", (w, 0.4, d), self.theme["deck"], (0, -0.2, 0)),
+                shape("Rim", "cube", (w + 0.1, 0.12, d + 0.1), self.theme["deck_side"], (0, -0.36, 0)),
+                node("Rider", tag="MovingPlatform", components=[box_collider((w - 0.2, 1.2, d - 0.2), True, (0, 0.6, 0))])])
         self.groups["Hazards"].append(node(name, components=[{"type": "Animator", "controller": controller}],
                                            children=[deck]))
         self.plan["platforms"].append({"from": list(a), "to": list(b), "size": [w, d], "travel": travel,
@@ -389,14 +391,9 @@ class Course:
     def riding_platform(self, a, b, size, travel, pause):
         """A moving platform whose deck carries the character by its ParentPlayer volume (not
         the "MovingPlatform" tag): shuttling between a and b as platform() does."""
-        name = self.name("PlatformPath")
-        controller = f"animators/levels/{self.ident}_{name.lower()}.json"
-        write_json(controller, props.shuttle_controller("Platform", a, b, travel, pause))
         deck = dict(hazards.riding_deck(size, self.theme["deck"], self.theme["deck_side"]), position=list(a))
-        self.groups["Hazards"].append(node(name, components=[{"type": "Animator", "controller": controller}],
-                                           children=[deck]))
-        self.plan["platforms"].append({"from": list(a), "to": list(b), "size": list(size), "travel": travel,
-                                       "pause": pause, "rider": "ParentPlayer"})
+        self.platform(a, b, size, travel, pause, deck)
+        self.plan["platforms"][-1]["rider"] = "ParentPlayer"
 
     def kill_floor(self, z0, z1, depth=-6.0):
         """A slab far under the whole course, tagged "Wall": a ball that falls off anywhere
