@@ -64,6 +64,13 @@ SET_LOOKS = {
 }
 
 
+# The static scenery (drawn only; no colliders, nothing that moves) is merged into one mesh when its
+# level starts: its pieces keep their colours in the mesh, which a white renderer draws. The level
+# root stands at the world origin, so the merged mesh needs no placement of its own.
+STATIC_SCENERY = [{"type": "MeshHolder"}, {"type": "MeshRenderer", "color": color((1, 1, 1))},
+                  {"type": "CombineMeshes"}]
+
+
 def box(x0, x1, z0, z1):
     return (x0 + x1) / 2, (z0 + z1) / 2, x1 - x0, z1 - z0
 
@@ -99,10 +106,10 @@ class Course:
         cx, cz, w, d = box(x0, x1, z0, z1)
         surface = surface or self.theme["turf"]
         side = side or self.theme["soil"]
-        self.groups["Course"].append(node(self.name(name), (cx, top, cz), components=[
-            box_collider((w, depth, d), center=(0, -depth / 2, 0))], children=[
-            shape("Soil", "cube", (w, depth - 0.1, d), side, (0, -(depth + 0.1) / 2, 0)),
-            shape("Top", "cube", (w + 0.02, 0.12, d + 0.02), surface, (0, -0.05, 0))]))
+        block = node(self.name(name), (cx, top, cz), components=[box_collider((w, depth, d), center=(0, -depth / 2, 0))])
+        self.groups["Course"].append(block)
+        self.scenery(block, [shape("Soil", "cube", (w, depth - 0.1, d), side, (0, -(depth + 0.1) / 2, 0)),
+                             shape("Top", "cube", (w + 0.02, 0.12, d + 0.02), surface, (0, -0.05, 0))])
         self.plan["floors"].append([x0, x1, z0, z1, top])
         if self.theme_name == "temple" and w * d > 20:
             for _ in range(int(w * d / 25)):
@@ -132,7 +139,9 @@ class Course:
         thickness = 0.6
         ramp = node(self.name("Ramp"), ((x0 + x1) / 2, (bottom + top) / 2, (z0 + z1) / 2), (-slope, 0, 0),
                     components=[box_collider((x1 - x0, thickness, length), center=(0, -thickness / 2, 0))])
-        self.groups["Course"].append(node(self.name("Stairs"), children=drawn + [ramp]))
+        stairs = node(self.name("Stairs"), children=[ramp])
+        self.groups["Course"].append(stairs)
+        self.scenery(stairs, drawn)
         self.plan["floors"].append([x0, x1, z0, z1, max(bottom, top)])
 
     def pit(self, x0, x1, z0, z1, top=0.0, water=True, kill=True, record=True):
@@ -187,8 +196,10 @@ class Course:
         children = [shape("Mesh", "cube", (w, shown, d), rgb or self.theme["wall"], (0, shown / 2, 0))] if shown else []
         if shown and self.theme_name == "temple":
             children.append(shape("Moss", "cube", (w + 0.06, 0.18, d + 0.06), self.theme["accent"], (0, shown - 0.07, 0)))
-        self.groups["Course"].append(node(self.name("Wall"), (cx, bottom, cz), tag="Wall", components=[
-            box_collider((w, height, d), center=(0, height / 2, 0))], children=children))
+        wall = node(self.name("Wall"), (cx, bottom, cz), tag="Wall",
+                    components=[box_collider((w, height, d), center=(0, height / 2, 0))])
+        self.groups["Course"].append(wall)
+        self.scenery(wall, children)
 
     def sides(self, z0, z1, bottom=-1.0):
         """Side walls along the whole course and walls closing both ends."""
@@ -463,6 +474,15 @@ class Course:
 
     # ---- scenery
 
+    def scenery(self, owner, pieces):
+        """The drawn pieces of a solid object (its colliders stay on `owner`, which has no rotation
+        or scale) go to the static scenery, placed where they were under it and named after it."""
+        at = owner.get("position", [0, 0, 0])
+        for piece in pieces:
+            piece["name"] = owner["name"] + piece["name"]
+            piece["position"] = [round(a + p, 4) for a, p in zip(at, piece.get("position", [0, 0, 0]))]
+            self.groups["Scenery"].append(piece)
+
     def land(self, z0, z1):
         """The land around the course, a metre below its floor (drawn only)."""
         rgb = (0.3, 0.58, 0.26) if self.theme_name == "meadow" else (0.16, 0.3, 0.16)
@@ -542,7 +562,8 @@ class Course:
             self.clouds(min(f[2] for f in floors), max(f[3] for f in floors))
         level = {"type": "Level", "spawnPoint": "#spawn", "door": "#door", "heartCount": 3,
                  "keyCount": self.plan["keyCount"], "endAngle": self.plan["endAngle"]}
-        children = [self.spawn_node] + [node(group, children=objs) for group, objs in self.groups.items() if objs]
+        children = [self.spawn_node] + [node(group, components=STATIC_SCENERY if group == "Scenery" else None,
+                                             children=objs) for group, objs in self.groups.items() if objs]
         root = node(self.title.replace(" ", ""), id="root", components=[level], children=children)
         write_template(self.plan["template"], root)
         return self.plan
