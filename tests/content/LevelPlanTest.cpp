@@ -58,10 +58,11 @@ struct LevelWorld : test::PhysicsScene {
         if (t) level = world.Instantiate(Template(t), vec3(0), kIdentity);
     }
 
-    // Colliders that carry a tag, inside the level.
-    std::vector<Collider*> Tagged(const std::string& tag) {
+    // Colliders that carry a tag, inside the level (with `inactiveToo`, also those switched off,
+    // as a flame's volume is until its jet burns).
+    std::vector<Collider*> Tagged(const std::string& tag, bool inactiveToo = false) {
         std::vector<Collider*> all, out;
-        world.FindAll(all);
+        world.FindAll(all, inactiveToo);
         for (Collider* c : all)
             if (c->object().tag() == tag) out.push_back(c);
         return out;
@@ -117,6 +118,20 @@ struct LevelWorld : test::PhysicsScene {
 size_t RiddenDevices(const json& plan) {
     size_t n = 0;
     for (const json& d : plan["devices"]) n += d["kind"] == "scaffold" || d["kind"] == "crane";
+    return n;
+}
+
+// The harmful volumes of the plan's timed hazards.
+size_t HazardVolumes(const json& plan) {
+    size_t n = 0;
+    for (const json& h : plan["hazards"]) n += h["volumes"].size();
+    return n;
+}
+
+// Moving platforms that carry the character by a ParentPlayer volume instead of the tag.
+size_t ParentPlayerPlatforms(const json& plan) {
+    size_t n = 0;
+    for (const json& p : plan["platforms"]) n += p.value("rider", "") == "ParentPlayer";
     return n;
 }
 
@@ -176,16 +191,17 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
     struct TagCase {
         const char* tag;
         size_t count;
+        bool inactiveToo = false;
     };
     const TagCase tags[] = {
         {"Key", plan["keys"].size()},
         {"engel", plan["checkpoints"].size()},
-        {"Bot", plan["bots"].size() + plan["tornadoes"].size()},
-        {"MovingPlatform", plan["platforms"].size() + RiddenDevices(plan)},
+        {"Bot", plan["bots"].size() + plan["tornadoes"].size() + HazardVolumes(plan), true},
+        {"MovingPlatform", plan["platforms"].size() - ParentPlayerPlatforms(plan) + RiddenDevices(plan)},
         {"hedef", plan["goal"].is_null() ? 0u : 1u},
         {"gizlizemin", plan["hiddenFloors"].size() + plan["pits"].size()},
     };
-    for (const TagCase& t : tags) EXPECT_EQ(w.Tagged(t.tag).size(), t.count) << t.tag;
+    for (const TagCase& t : tags) EXPECT_EQ(w.Tagged(t.tag, t.inactiveToo).size(), t.count) << t.tag;
     for (const json& k : plan["keys"]) {
         bool there = false;
         for (Collider* c : w.Tagged("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
@@ -208,6 +224,26 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
     }
     if (!plan["goal"].is_null()) {
         EXPECT_LT(glm::distance(w.Tagged("hedef")[0]->transform().position(), V(plan["goal"])), 1e-3f);
+    }
+}
+
+TEST_P(LevelPlan, EachTimedHazardHarmsByTriggerVolumesTaggedBotWhereAndAsLargeAsThePlanSays) {
+    ASSERT_NE(w.level, nullptr);
+    for (const json& h : plan["hazards"]) {
+        SCOPED_TRACE(h["object"].get<std::string>());
+        const json& volumes = h["volumes"];
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            Transform* t = test::HazardVolume(w.world, w.level->transform(), h, volumes[i]);
+            ASSERT_NE(t, nullptr) << volumes[i];
+            EXPECT_EQ(t->object().tag(), "Bot") << volumes[i] << " costs a heart";
+            auto* box = t->object().GetComponent<BoxCollider>();
+            ASSERT_NE(box, nullptr) << volumes[i];
+            EXPECT_TRUE(box->isTrigger) << "the character reacts to trigger volumes";
+            EXPECT_LT(glm::distance(box->size, V(h["size"])), 1e-4f) << volumes[i];
+            EXPECT_LT(glm::distance(box->center, vec3(0)), 1e-4f) << "centred on its object, which the plan follows";
+            const vec3 at = test::HazardVolumeAt(h, i), now = t->position();
+            EXPECT_LT(glm::distance(vec2(now.x, now.z), vec2(at.x, at.z)), 1e-3f) << volumes[i];
+        }
     }
 }
 

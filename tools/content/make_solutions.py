@@ -67,6 +67,9 @@ SLACK_STEER = 0.5           # degrees the camera may turn before the thumb follo
 BOT_CLEAR = (1.45, 1.5)     # a bot is in the way this close in x and z (its box, the capsule, margin)
 BOT_LOOKAHEAD = 6.0         # seconds of the route ahead checked for bots before leaving a wait
 START_LAG = 0.15            # seconds from the thumb going down to walking speed, for the bot check
+HAZARD_CLEAR = 0.45 + 0.35  # a harmful volume is in the way this much closer than its edge (the capsule, margin)
+HAZARD_SLACK = 0.2          # seconds either side of a moment in which a harmful volume must be clear too
+BODY = (0.05, 1.9)          # the character's body above its floor, for a volume that rises and sinks
 PLATFORM_FRESH = 0.25       # step onto a platform at most this long after it came to rest
 LEG_LIMIT = 25.0            # seconds a leg may take before the script gives up
 AFTER_GOAL = 2.5            # seconds of play kept after the goal (its menu opens after 1.5 s)
@@ -164,6 +167,10 @@ class Solver:
         # A level with a keyboard-mode device is played with the keyboard: the walk on the
         # Horizontal and Vertical axes, Space to jump and E for the devices.
         self.keys = any(d["mode"] == "keys" for d in plan["devices"])
+        # Harmful volumes of timed hazards: where each is and whether it is switched on, with its
+        # size; a hazard that detaches itself from the level is found from the scene root.
+        self.hazards = [(f"{'' if h['detached'] else f'/Level{index}'}/{v}", h["size"])
+                        for h in plan.get("hazards", []) for v in h["volumes"]]
         self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
                           for n in range(len(plan["platforms"]))]
         # Loads: a box is followed by its component (its path changes as it is carried), so a
@@ -174,7 +181,8 @@ class Solver:
         kinds = {ld["kind"] for ld in self.loads}
         self.carried = set()  # the loads the character carries now
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
-                       OPENED] + self.bots + self.platforms + self.devices + (
+                       OPENED] + self.bots + [f"{v}:{what}" for v, _ in self.hazards for what in ("position", "active")] + \
+            self.platforms + self.devices + (
                           [BOX_CARRIED, BOX_BUSY, BOX_AT] if "box" in kinds else []) + (
                           [BLOCK_HELD] if "block" in kinds else [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
@@ -496,35 +504,60 @@ class Solver:
         return bool(after) and all(held(v) == lift for v in after)
 
     def wait_bots(self, start, path):
-        """Stands still until walking the path (xz points from here) meets no bot in the next few
-        seconds, judged by where the bots really are in a run that waits on. Returns the frame
-        after the wait."""
+        """Stands still until walking the path (xz points from here) meets no bot and no harmful
+        volume of a hazard in the next few seconds, judged by where they really are in a run that
+        waits on. Hazards on real time fall behind by up to a frame at each of their waits, more
+        at a low frame rate, so their volumes are judged in runs at every frame rate. Returns the
+        frame after the wait."""
         horizon = int((LEG_LIMIT + BOT_LOOKAHEAD) * FPS)
         frames = self.run(start + horizon)
+        others = {fps: self.run(None, self.document(start + horizon), frame_time(fps))
+                  for fps in FRAME_RATES if fps != FPS} if self.hazards else {}
         here = xz(frames[start - 1][POSITION])
+        floor = frames[start - 1][POSITION][1]
         points = [here] + path
         lengths = [dist(a, b) for a, b in zip(points, points[1:])]
         for f in range(start, start + int(LEG_LIMIT * FPS)):
-            if not self.in_the_way(frames, f + 1, points, lengths):
+            if not self.in_the_way(frames, f + 1, points, lengths, floor) and not any(
+                    self.in_the_way(o, f + 1, points, lengths, floor, fps) for fps, o in others.items()):
                 self.check_unharmed(frames, f)
                 return f + 1
         raise SystemExit(f"level {self.number}: the bots never left the way at {here}")
 
-    def in_the_way(self, frames, go, points, lengths):
+    def in_the_way(self, frames, go, points, lengths, floor, fps=FPS):
+        """Whether walking the path from frame `go` (counted at FPS) meets a bot or a harmful
+        volume in these frames of a run at `fps` (bots: at FPS only)."""
         total = sum(lengths)
         steps = int(BOT_LOOKAHEAD * FPS)
+        slack = int(HAZARD_SLACK * fps)
         for k in range(steps + 1):
             s = WALK * max(0.0, k / FPS - START_LAG)
             if s > total + 0.5:
                 break
             p = self.along(points, lengths, min(s, total))
-            v = frames.get(go + k)
-            if v is None:
-                return True
-            for b in self.bots:
-                q = v[b]
-                if abs(p[0] - q[0]) < BOT_CLEAR[0] and abs(p[1] - q[2]) < BOT_CLEAR[1]:
+            if fps == FPS:
+                v = frames.get(go + k)
+                if v is None:
                     return True
+                for b in self.bots:
+                    q = v[b]
+                    if abs(p[0] - q[0]) < BOT_CLEAR[0] and abs(p[1] - q[2]) < BOT_CLEAR[1]:
+                        return True
+            now = round((go + k) * fps / FPS)
+            if self.hazards and any(self.harms(frames.get(now + j), p, floor) for j in range(-slack, slack + 1)):
+                return True
+        return False
+
+    def harms(self, v, p, floor):
+        """Whether a harmful volume switched on in these traced values reaches a character
+        standing at the xz point p on this floor (no values: it may)."""
+        if v is None:
+            return bool(self.hazards)
+        for path, (w, h, d) in self.hazards:
+            c = v[f"{path}:position"]
+            if (v[f"{path}:active"] and abs(p[0] - c[0]) < w / 2 + HAZARD_CLEAR and abs(p[1] - c[2]) < d / 2 + HAZARD_CLEAR
+                    and c[1] - h / 2 < floor + BODY[1] and c[1] + h / 2 > floor + BODY[0]):
+                return True
         return False
 
     @staticmethod
