@@ -57,8 +57,10 @@ struct Mesh {
     // One part of a merge: a mesh placed by a matrix (usually its object's local-to-world), in a
     // colour (usually the colour its renderer showed it in).
     struct Part {
-        const Mesh* mesh = nullptr;  // skipped when null
-        mat4 transform{1.0f};
+        Part(const Mesh* mesh = nullptr, const mat4& transform = mat4(1.0f), Color color = {})
+            : mesh(mesh), transform(transform), color(color) {}
+        const Mesh* mesh;  // skipped when null
+        mat4 transform;
         Color color;  // multiplies the part's vertex colours (white where it has none)
     };
     // The parts in one mesh: positions by each matrix, normals by its inverse transpose, triangles

@@ -230,7 +230,7 @@ struct Playthrough : test::PhysicsScene {
             controls->HoldObjectButton->SetActive(false);
         }
         for (const json& h : plan["hazards"]) {
-            TimedHazard hazard{h};
+            TimedHazard hazard{h, {}};
             for (const json& v : h["volumes"]) {
                 hazard.volumes.push_back(test::HazardVolume(world, levelObject->transform(), h, v));
                 EXPECT_NE(hazard.volumes.back(), nullptr) << v;
