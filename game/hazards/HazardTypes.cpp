@@ -16,6 +16,16 @@
 #include "game/hazards/donenObje.h"
 #include "game/hazards/obstacleOpenCloseHorizontal.h"
 #include "game/hazards/yokOl.h"
+// ball and hoop, level-end fade, riding and click buttons, mesh merging
+#include "game/hazards/Ball.h"
+#include "game/hazards/BallSpawner.h"
+#include "game/hazards/CombineMeshes.h"
+#include "game/hazards/DunkTrigger.h"
+#include "game/hazards/EndTrigger.h"
+#include "game/hazards/EndZone.h"
+#include "game/hazards/ObjectButton.h"
+#include "game/hazards/ParentPlayer.h"
+#include "game/hazards/TrainButton.h"
 
 namespace kw {
 
@@ -38,6 +48,16 @@ void RegisterHazardTypes() {
     r.Of<Cloud>();
     r.Of<TriggerPlayParticles>();
     r.Of<Confeti>();
+    // Ball and hoop, level-end fade, riding and click buttons, mesh merging.
+    r.Of<BallSpawner>();
+    r.Of<Ball>();
+    r.Of<DunkTrigger>();
+    r.Of<EndTrigger>();
+    r.Of<EndZone>();
+    r.Of<ParentPlayer>();
+    r.Of<ObjectButton>();
+    r.Of<TrainButton>();
+    r.Of<CombineMeshes>();
 }
 
 }  // namespace kw

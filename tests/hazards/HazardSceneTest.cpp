@@ -1,11 +1,18 @@
-// Doors and the vanishing object as level designers write them in scene files.
+// Doors, the vanishing object and the set pieces as level designers write them in scene files.
 #include <gtest/gtest.h>
 
+#include "engine/app/EngineTypes.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "game/GameTypes.h"
+#include "game/hazards/Ball.h"
+#include "game/hazards/BallSpawner.h"
 #include "game/hazards/Door.h"
 #include "game/hazards/DoorControl.h"
+#include "game/hazards/DunkTrigger.h"
+#include "game/hazards/EndZone.h"
+#include "game/hazards/ObjectButton.h"
+#include "game/hazards/ParentPlayer.h"
 #include "game/hazards/yokOl.h"
 #include "tests/support/TempContent.h"
 
@@ -63,6 +70,47 @@ TEST(HazardScenes, ExitDoorLeavesTurningDoorAndVanishingObjectLoadWithTheirField
     auto* vanish = w.world.FindPath("/Crystal")->GetComponent<yokOl>();
     ASSERT_NE(vanish, nullptr);
     EXPECT_EQ(vanish->particle.path(), "templates/burst.json");
+}
+
+TEST(HazardScenes, BallHoopEndRidingAndClickPiecesLoadWithTheirFields) {
+    SceneWorld w;
+    RegisterEngineTypes();
+    w.files.Write("templates/burst.json", Scene(R"({"id": "burst", "name": "Burst"})"));
+    w.files.Write("templates/ball.json", Scene(R"({"id": "ball", "name": "Ball", "components": [
+        {"type": "SphereCollider"}, {"type": "Rigidbody"}, {"type": "Ball", "particle": "templates/burst.json"}]})"));
+    ASSERT_TRUE(w.Load(Scene(R"(
+        {"id": "launcher", "name": "Launcher", "components": [
+            {"type": "BallSpawner", "ballTemplate": "templates/ball.json", "waitTime": 2.5, "force": 12,
+             "particle": "templates/burst.json"}]},
+        {"id": "door", "name": "SlideDoor", "components": [{"type": "Animator"}]},
+        {"id": "hoop", "name": "Hoop", "components": [{"type": "AudioSource"}, {"type": "DunkTrigger", "slideDoor": "#door", "audioSource": "#hoop"}]},
+        {"id": "marker", "name": "Marker", "components": [{"type": "EndTrigger"}]},
+        {"id": "canvas", "name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
+         "children": [{"name": "Fader", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
+        {"id": "zone", "name": "Zone", "components": [
+            {"type": "EndZone", "endTrigger": "#marker", "fader": "#canvas/Fader", "fadeSpeed": 0.05}]},
+        {"id": "raft", "name": "Raft", "components": [{"type": "ParentPlayer"}]},
+        {"id": "bell", "name": "Bell", "components": [
+            {"type": "ObjectButton", "brambleEvent": [{"target": "#door", "component": "Animator", "method": "Play", "arg": "slideOpen"}]},
+            {"type": "TrainButton", "audioSource": "#hoop"}, {"type": "CombineMeshes"}]})")));
+
+    auto* spawner = w.world.FindPath("/Launcher")->GetComponent<BallSpawner>();
+    ASSERT_NE(spawner, nullptr);
+    EXPECT_EQ(spawner->ballTemplate.path(), "templates/ball.json");
+    EXPECT_FLOAT_EQ(spawner->waitTime, 2.5f);
+    EXPECT_FLOAT_EQ(spawner->force, 12);
+    EXPECT_EQ(spawner->particle.path(), "templates/burst.json");
+    auto* dunk = w.world.FindPath("/Hoop")->GetComponent<DunkTrigger>();
+    EXPECT_EQ(dunk->slideDoor->object().name(), "SlideDoor");
+    EXPECT_TRUE(dunk->audioSource);
+    auto* zone = w.world.FindPath("/Zone")->GetComponent<EndZone>();
+    EXPECT_EQ(zone->endTrigger->object().name(), "Marker");
+    EXPECT_EQ(&zone->fader->object(), w.world.FindPath("/Canvas/Fader"));
+    EXPECT_FLOAT_EQ(zone->fadeSpeed, 0.05f);
+    EXPECT_FALSE(w.world.FindPath("/Raft")->GetComponent<ParentPlayer>()->player);
+    auto* button = w.world.FindPath("/Bell")->GetComponent<ObjectButton>();
+    ASSERT_EQ(button->brambleEvent.wiredCalls().size(), 1u);
+    EXPECT_EQ(button->brambleEvent.wiredCalls()[0].target.Get(), w.world.FindPath("/SlideDoor"));
 }
 
 TEST(HazardScenes, AWrongFieldIsALoadErrorNamingTheObjectAndKey) {
