@@ -58,12 +58,20 @@ struct LevelWorld : test::PhysicsScene {
         if (t) level = world.Instantiate(Template(t), vec3(0), kIdentity);
     }
 
-    // Colliders that carry a tag, inside the level; volumes only, with `triggers`.
-    std::vector<Collider*> Tagged(const std::string& tag, bool triggers = false) {
+    // Colliders that carry a tag, inside the level (with `inactiveToo`, also those switched off,
+    // as a flame's volume is until its jet burns).
+    std::vector<Collider*> Tagged(const std::string& tag, bool inactiveToo = false) {
         std::vector<Collider*> all, out;
-        world.FindAll(all);
+        world.FindAll(all, inactiveToo);
         for (Collider* c : all)
-            if (c->object().tag() == tag && (c->isTrigger || !triggers)) out.push_back(c);
+            if (c->object().tag() == tag) out.push_back(c);
+        return out;
+    }
+    // Trigger volumes that carry a tag, switched on or off.
+    std::vector<Collider*> Volumes(const std::string& tag) {
+        std::vector<Collider*> out;
+        for (Collider* c : Tagged(tag, true))
+            if (c->isTrigger) out.push_back(c);
         return out;
     }
 
@@ -117,6 +125,20 @@ struct LevelWorld : test::PhysicsScene {
 size_t RiddenDevices(const json& plan) {
     size_t n = 0;
     for (const json& d : plan["devices"]) n += d["kind"] == "scaffold" || d["kind"] == "crane";
+    return n;
+}
+
+// The harmful volumes of the plan's timed hazards.
+size_t HazardVolumes(const json& plan) {
+    size_t n = 0;
+    for (const json& h : plan["hazards"]) n += h["volumes"].size();
+    return n;
+}
+
+// Moving platforms that carry the character by a ParentPlayer volume instead of the tag.
+size_t ParentPlayerPlatforms(const json& plan) {
+    size_t n = 0;
+    for (const json& p : plan["platforms"]) n += p.value("rider", "") == "ParentPlayer";
     return n;
 }
 
@@ -176,22 +198,21 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
     struct TagCase {
         const char* tag;
         size_t count;
+        bool inactiveToo = false;
     };
-    size_t harmful = plan["bots"].size() + plan["tornadoes"].size();
-    for (const json& h : plan["hazards"]) harmful += h["volumes"].size();
     const TagCase tags[] = {
         {"engel", plan["checkpoints"].size()},
-        {"Bot", harmful},
-        {"MovingPlatform", plan["platforms"].size() + RiddenDevices(plan)},
+        {"Bot", plan["bots"].size() + plan["tornadoes"].size() + HazardVolumes(plan), true},
+        {"MovingPlatform", plan["platforms"].size() - ParentPlayerPlatforms(plan) + RiddenDevices(plan)},
         {"hedef", plan["goal"].is_null() ? 0u : 1u},
         {"gizlizemin", plan["hiddenFloors"].size() + plan["pits"].size()},
     };
-    for (const TagCase& t : tags) EXPECT_EQ(w.Tagged(t.tag).size(), t.count) << t.tag;
-    // The keys to collect are volumes; a key statue is solid (and lies aside here, as loads do).
-    EXPECT_EQ(w.Tagged("Key", true).size(), plan["keys"].size()) << "Key volumes";
+    for (const TagCase& t : tags) EXPECT_EQ(w.Tagged(t.tag, t.inactiveToo).size(), t.count) << t.tag;
+    // The keys to collect are volumes; a key statue is solid.
+    EXPECT_EQ(w.Volumes("Key").size(), plan["keys"].size()) << "Key volumes";
     for (const json& k : plan["keys"]) {
         bool there = false;
-        for (Collider* c : w.Tagged("Key", true)) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
+        for (Collider* c : w.Volumes("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
         EXPECT_TRUE(there) << "a key at " << k;
     }
     for (const json& d : plan["devices"]) {
@@ -233,10 +254,10 @@ Extent ExtentOf(const Collider& c) {
 }
 
 // The set pieces: a sweeper's bar low enough to jump with margin and long enough that no lane
-// passes round it; a swinging blade that costs a heart; a key statue that the key wall's volume
+// passes round it; a key statue that the key wall's volume
 // sees while the character never counts it as a key (solid, tagged "Key", no volume of its own),
 // with its socket inside that volume.
-TEST_P(LevelPlan, ItsSetPiecesHarmByTagAreJumpedWithMarginAndTheKeyStatueOpensItsWall) {
+TEST_P(LevelPlan, ItsSweepersAreJumpedWithMarginAndItsKeyStatueStandsInItsKeyWallWithoutCountingAsAKey) {
     ASSERT_NE(w.level, nullptr);
     constexpr float kApex = 1.2f, kClearance = 0.6f;  // a jump's height, and what it keeps over a bar
     for (const json& h : plan["hazards"]) {
@@ -244,9 +265,9 @@ TEST_P(LevelPlan, ItsSetPiecesHarmByTagAreJumpedWithMarginAndTheKeyStatueOpensIt
         Transform* root = w.level->transform().Find(h["object"].get<std::string>());
         ASSERT_NE(root, nullptr);
         std::vector<Collider*> harm;
-        for (Collider* c : w.Tagged("Bot", true))
+        for (Collider* c : w.Volumes("Bot"))
             if (c->transform().IsChildOf(*root)) harm.push_back(c);
-        ASSERT_EQ(harm.size(), h["volumes"].size()) << "its harmful volumes are Bot volumes";
+        ASSERT_FALSE(harm.empty());
         if (h["kind"] == "sweeper") {
             const float top = h["top"], floor = V(h["at"]).y;
             for (Collider* c : harm) EXPECT_LE(ExtentOf(*c).max.y - floor, top + 1e-3f) << "the bar's volume";
@@ -284,6 +305,26 @@ TEST_P(LevelPlan, ItsSetPiecesHarmByTagAreJumpedWithMarginAndTheKeyStatueOpensIt
             }
         }
         EXPECT_TRUE(inVolume) << "the statue set on its spot stands in the key wall's volume";
+    }
+}
+
+TEST_P(LevelPlan, EachTimedHazardHarmsByTriggerVolumesTaggedBotWhereAndAsLargeAsThePlanSays) {
+    ASSERT_NE(w.level, nullptr);
+    for (const json& h : plan["hazards"]) {
+        SCOPED_TRACE(h["object"].get<std::string>());
+        const json& volumes = h["volumes"];
+        for (size_t i = 0; i < volumes.size(); ++i) {
+            Transform* t = test::HazardVolume(w.world, w.level->transform(), h, volumes[i]);
+            ASSERT_NE(t, nullptr) << volumes[i];
+            EXPECT_EQ(t->object().tag(), "Bot") << volumes[i] << " costs a heart";
+            auto* box = t->object().GetComponent<BoxCollider>();
+            ASSERT_NE(box, nullptr) << volumes[i];
+            EXPECT_TRUE(box->isTrigger) << "the character reacts to trigger volumes";
+            EXPECT_LT(glm::distance(box->size, V(h["size"])), 1e-4f) << volumes[i];
+            EXPECT_LT(glm::distance(box->center, vec3(0)), 1e-4f) << "centred on its object, which the plan follows";
+            const vec3 at = test::HazardVolumeAt(h, i), now = t->position();
+            EXPECT_LT(glm::distance(vec2(now.x, now.z), vec2(at.x, at.z)), 1e-3f) << volumes[i];
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/World.h"
 #include "engine/math/Math.h"
 
 namespace kw::test {
@@ -35,6 +36,23 @@ inline nlohmann::json PlanOf(const std::string& key) {
         for (const nlohmann::json& level : set["levels"])
             if (level["key"] == key) return level;
     return nullptr;
+}
+
+// A harmful volume of a timed hazard of the plan, by its path: from the level, or, for a hazard
+// that detaches itself from the level when it is made, from the scene root once it has.
+inline Transform* HazardVolume(const World& world, Transform& level, const nlohmann::json& hazard,
+                               const std::string& volume) {
+    if (!hazard["detached"].get<bool>()) return level.Find(volume);
+    if (Transform* t = level.Find("Hazards/" + volume)) return t;
+    Object* o = world.FindPath("/" + volume);
+    return o ? &o->transform() : nullptr;
+}
+
+// Where a hazard's volumes stand across the course, in the level's coordinates (xz; their height
+// moves): the hazard's place plus each volume's offset.
+inline vec3 HazardVolumeAt(const nlohmann::json& hazard, size_t i) {
+    vec3 at = PlanVec(hazard["at"]);
+    return hazard.contains("offsets") ? at + PlanVec(hazard["offsets"][i]) : at;
 }
 
 }  // namespace kw::test

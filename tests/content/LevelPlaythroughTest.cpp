@@ -74,6 +74,65 @@ struct Shuttle {
     }
 };
 
+// A timed hazard as its plan describes it: whether each of its harmful volumes may be switched on
+// and reach the body of a character standing on its floor, at t seconds after the level was made.
+// Real-time waits and exit times end on the first frame at or past their time, so each lets the
+// hazard fall up to a frame behind the plan; the windows allow for that and a little more.
+struct TimedHazard {
+    json plan;
+    std::vector<Transform*> volumes;
+    int harmfulFrames = 0;  // frames in which a volume really reached the body
+
+    static constexpr float kSlack = 0.1f;
+    static constexpr float kBody[2] = {0.05f, 1.9f};  // the character's body above its floor
+
+    bool Harmful(size_t i, float t) const {
+        const std::string kind = plan["kind"];
+        const float h = plan["size"][1];
+        auto within = [t](float from, float to) { return t >= from - kSlack && t <= to + kSlack; };
+        if (kind == "poleTrap") {
+            // Shots every period; the spikes rise from rest to the floor and sink at once.
+            const float period = plan["period"], rest = plan["rest"], speed = plan["speed"];
+            const float reach = kBody[0] - h;  // the pole's local height from which it reaches the body
+            const float a = (reach - rest) / speed, b = -rest / speed - reach / speed;
+            for (int n = std::max(1, int(t / period) - 1); n <= int(t / period) + 1; ++n)
+                if (within(n * period + a, n * period + b + 2 * n * kFrame)) return true;
+        } else if (kind == "poleGroup") {
+            // Down for `closed`, then up for `open` (the rise in its first `move` s) and down again
+            // for `closed` (the sink in its first `move` s), each state one frame late at most.
+            const float closed = plan["closed"], open = plan["open"], move = plan["move"], down = plan["down"];
+            const float reach = kBody[0] - h;
+            const float a = (reach - down) / -down * move, b = -reach / -down * move;
+            const float period = open + closed;
+            for (int n = std::max(0, int((t - closed) / period) - 1); n <= int((t - closed) / period) + 1; ++n) {
+                const float start = closed + n * period;
+                if (within(start + a, start + open + b + (2 * n + 2) * kFrame)) return true;
+            }
+        } else if (kind == "flameRow") {
+            // One jet per cycle in turn: off, warming, burning; three waits a cycle.
+            const float off = plan["off"], warm = plan["warm"], burn = plan["burn"];
+            const float cycle = off + warm + burn;
+            const int jets = int(plan["volumes"].size());
+            for (int m = std::max(0, int(t / cycle) - 2); m <= int(t / cycle) + 1; ++m) {
+                if (m % jets != int(i)) continue;
+                const float start = m * cycle + off + warm;
+                if (within(start, start + burn + 3 * (m + 1) * kFrame)) return true;
+            }
+        } else {
+            ADD_FAILURE() << "no model of a " << kind;
+        }
+        return false;
+    }
+
+    // Whether volume i is switched on and reaches the body now.
+    bool Reaches(size_t i) const {
+        Transform* v = volumes[i];
+        if (!v || !v->object().activeInHierarchy()) return false;
+        const float floor = plan["at"][1], h = plan["size"][1];
+        return v->position().y + h / 2 > floor + kBody[0] && v->position().y - h / 2 < floor + kBody[1];
+    }
+};
+
 struct Playthrough : test::PhysicsScene {
     AnimationSystem animation{world};
     Content content{ContentRoot()};
@@ -85,6 +144,8 @@ struct Playthrough : test::PhysicsScene {
     oyunKontrol* logic = nullptr;
     Ref<CameraTarget> cameraTarget;
     std::vector<Shuttle> bots, platforms, winds;
+    std::vector<TimedHazard> hazards;
+    int hazardModelErrors = 0;  // frames in which a volume harmed where its plan says it does not
     ControlSetup* controls = nullptr;  // the switchboard the devices poll
     Button* craneButton = nullptr;
     std::vector<Transform*> deviceParts;  // what each device moves
@@ -165,6 +226,14 @@ struct Playthrough : test::PhysicsScene {
             crane.SetActive(false);
             controls->HoldObjectButton->SetActive(false);
         }
+        for (const json& h : plan["hazards"]) {
+            TimedHazard hazard{h};
+            for (const json& v : h["volumes"]) {
+                hazard.volumes.push_back(test::HazardVolume(world, levelObject->transform(), h, v));
+                EXPECT_NE(hazard.volumes.back(), nullptr) << v;
+            }
+            hazards.push_back(std::move(hazard));
+        }
         n = 0;
         for (const json& p : plan["platforms"]) {
             Shuttle s{V(p["from"]), V(p["to"]), p["travel"], p["pause"]};
@@ -193,10 +262,17 @@ struct Playthrough : test::PhysicsScene {
                     worstModelError = std::max(worstModelError, glm::distance(s.At(time), s.actual->position()));
         for (const Shuttle& s : winds)
             if (s.actual) worstWindError = std::max(worstWindError, glm::distance(s.At(time), s.actual->position()));
+        for (TimedHazard& h : hazards)
+            for (size_t i = 0; i < h.volumes.size(); ++i)
+                if (h.Reaches(i)) {
+                    ++h.harmfulFrames;
+                    hazardModelErrors += !h.Harmful(i, time);
+                }
     }
 
-    // Whether walking on now along the route from step `next` meets a bot: each bot's box (1 m
-    // wide, 1.1 m deep) grown by the character's radius and a margin, over the next few seconds.
+    // Whether walking on now along the route from step `next` meets a bot or a harmful volume:
+    // each bot's box (1 m wide, 1.1 m deep) and each volume's grown by the character's radius and a
+    // margin, over the next few seconds.
     bool BotInTheWay(size_t next) const {
         const json& route = plan["route"];
         vec3 at = Position();
@@ -211,6 +287,13 @@ struct Playthrough : test::PhysicsScene {
                     for (const Shuttle& b : *list) {
                         vec3 q = b.At(time + when);
                         if (std::abs(p.x - q.x) < 1.25f && std::abs(p.z - q.z) < 1.3f) return true;
+                    }
+                for (const TimedHazard& h : hazards)
+                    for (size_t k = 0; k < h.volumes.size(); ++k) {
+                        const vec3 q = test::HazardVolumeAt(h.plan, k), size = V(h.plan["size"]);
+                        if (std::abs(p.x - q.x) < size.x / 2 + 0.75f && std::abs(p.z - q.z) < size.z / 2 + 0.75f &&
+                            h.Harmful(k, time + when))
+                            return true;
                     }
             }
             t += length / kWalk;
@@ -441,6 +524,8 @@ TEST_P(LevelPlaythrough, TheRouteCollectsEveryKeyOpensTheGateAndFinishesWithAllH
     // A tornado's end test and its pause each hold the wind a frame longer than the plan's
     // seconds, so its sweeps fall a little behind the plan's over a level's play.
     EXPECT_LT(p.worstWindError, 0.25f) << "tornadoes sweep as the plan says";
+    EXPECT_EQ(p.hazardModelErrors, 0) << "the timed hazards harm only when the plan says they may";
+    for (const TimedHazard& h : p.hazards) EXPECT_GT(h.harmfulFrames, 0) << h.plan["object"] << " ran";
 }
 
 // The numbered blocks level's hidden floor lies on the straight way from block 3 to its slot: a

@@ -39,6 +39,7 @@ constexpr Solution kSolutions[] = {
     {0, 2, false, Hands::Fingers},  {1, 2, false, Hands::Fingers},  {2, 2, false, Hands::Fingers},
     {3, 2, false, Hands::Fingers},  {4, 2, false, Hands::Keyboard}, {5, 2, false, Hands::Fingers},
     {6, 2, false, Hands::Fingers},  {7, 2, false, Hands::Fingers},  {8, 2, false, Hands::Fingers},
+    {9, 2, false, Hands::Fingers},  {10, 2, false, Hands::Fingers},
     {18, 3, false, Hands::Fingers}, {19, 3, false, Hands::Fingers}, {20, 3, false, Hands::Fingers},
     {21, 3, false, Hands::Fingers}, {23, 3, true, Hands::Fingers},
 };

@@ -17,6 +17,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache folders beside the scripts
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+import hazards  # noqa: E402
 import mechanisms  # noqa: E402
 import props  # noqa: E402
 import setpieces  # noqa: E402
@@ -78,7 +79,7 @@ class Course:
         self.theme = THEMES[theme]
         self.theme_name = theme
         self.rng = random.Random(key)
-        self.groups = {"Course": [], "Hazards": [], "Pickups": [], "Scenery": []}
+        self.groups = {"Course": [], "Hazards": [], "Pickups": [], "Scenery": [], "Sky": []}
         self.counts = {}
         self.plan = {"key": key, "title": title, "template": f"templates/levels/{key}.json",
                      "selectedLevel": selected_level, "keyCount": 0, "endAngle": END_ANGLE, "floors": [], "pits": [],
@@ -322,6 +323,98 @@ class Course:
         return self.device("capstan", "templates/mechanisms/capstan.json", (x, top, z), "touch", (x, top, z),
                            t["reach"], "DoorTrack/Door", closed, (closed[0] - t["width"], top, closed[2]))
 
+    # ---- timed hazards and set pieces (templates/hazards/)
+
+    def hazard(self, kind, template, at, volumes, size, timing, detached=False):
+        """A hazard from templates/hazards/ placed at `at`; the plan records its harmful volumes
+        (paths from the level root, or from the scene root when the hazard detaches itself), their
+        size and its timing, in seconds from the moment the level becomes active."""
+        name = self.name(template.rsplit("/", 1)[1].split(".")[0].title().replace("_", ""))
+        self.groups["Hazards"].append(node(name, at, template=template))
+        root = name if detached else f"Hazards/{name}"
+        self.plan["hazards"].append(dict({"kind": kind, "object": f"Hazards/{name}", "at": list(at),
+                                          "volumes": [f"{root}/{v}" for v in volumes], "size": list(size),
+                                          "detached": detached}, **timing))
+
+    def pole_trap(self, z, top=0.0):
+        """A bed of spikes across a corridor 3 m wide that shoots up every 3 s of real time."""
+        t = hazards.POLE_TRAP
+        self.hazard("poleTrap", "templates/hazards/pole_trap.json", (0, top, z), ["Pole/Harm"], hazards.HARM["pole"],
+                    {"period": t["period"], "rest": t["rest"], "speed": t["speed"], "clock": "real"})
+
+    def pole_group(self, z, top=0.0):
+        """Four stakes across the course that rise together every 4 s and stand 1.5 s."""
+        t = hazards.POLE_GROUP
+        self.hazard("poleGroup", "templates/hazards/pole_group.json", (0, top, z),
+                    [f"Pole{k + 1}/Stake/Harm" for k in range(len(t["stakes"]))], hazards.HARM["stake"],
+                    {"closed": t["closed"], "open": t["open"], "move": t["move"], "down": t["down"],
+                     "offsets": [[x, 0, 0] for x in t["stakes"]], "clock": "game"})
+
+    def flame_row(self, z, top=0.0):
+        """Three flame jets 2 m apart along +Z across a corridor 3 m wide, lit one after another."""
+        t = hazards.FLAME_ROW
+        self.hazard("flameRow", "templates/hazards/flame_row.json", (0, top, z),
+                    [f"Jet{k + 1}/Harm" for k in range(t["jets"])], hazards.HARM["flame"],
+                    {"off": t["off"], "warm": t["warm"], "burn": t["openedTime"],
+                     "offsets": [[0, 0, k * t["spacing"]] for k in range(t["jets"])], "clock": "real"},
+                    detached=True)
+
+    def spark_gate(self, z, top=0.0):
+        """Sparks that shower over the course as the player walks through at z."""
+        self.groups["Hazards"].append(node(self.name("SparkGate"), (0, top, z), template="templates/hazards/spark_gate.json"))
+        self.plan["sparks"] = [0.0, top, z]
+
+    def launcher(self, x, z, top=0.0):
+        """A ball launcher at (x, z) firing along +Z: a ball every 3 s from 1 s after the level
+        starts."""
+        self.groups["Hazards"].append(node(self.name("BallLauncher"), (x, top, z),
+                                           template="templates/hazards/ball_launcher.json"))
+        t = hazards.LAUNCHER
+        self.plan["launchers"] = self.plan.get("launchers", []) + [
+            {"at": [x, top, z], "muzzle": [x + t["muzzle"][0], top + t["muzzle"][1], z + t["muzzle"][2]],
+             "first": 1.0, "waitTime": t["waitTime"], "force": t["force"]}]
+
+    def hoop_wall(self, z, top=0.0):
+        """A cross wall at z with a hoop 2.4 m left of its doorway, whose door a ball through the
+        hoop slides aside; the door is a device of the plan that no one works."""
+        t = hazards.HOOP
+        name = self.name("HoopWall")
+        self.groups["Hazards"].append(node(name, (0, top, z), template="templates/hazards/hoop_wall.json"))
+        closed = (0, top, z + t["leafDepth"])
+        self.plan["devices"].append({"kind": "hoop door", "object": f"Hazards/{name}",
+                                     "moves": f"Hazards/{name}/SlideDoor/Leaf", "mode": "ball", "reach": None,
+                                     "userDistance": None, "closed": list(closed),
+                                     "open": [closed[0] - t["slide"], top, closed[2]], "size": None,
+                                     "hoop": [t["hole"], top, z]})
+        return len(self.plan["devices"]) - 1
+
+    def riding_platform(self, a, b, size, travel, pause):
+        """A moving platform whose deck carries the character by its ParentPlayer volume (not
+        the "MovingPlatform" tag): shuttling between a and b as platform() does."""
+        name = self.name("PlatformPath")
+        controller = f"animators/levels/{self.ident}_{name.lower()}.json"
+        write_json(controller, props.shuttle_controller("Platform", a, b, travel, pause))
+        deck = dict(hazards.riding_deck(size, self.theme["deck"], self.theme["deck_side"]), position=list(a))
+        self.groups["Hazards"].append(node(name, components=[{"type": "Animator", "controller": controller}],
+                                           children=[deck]))
+        self.plan["platforms"].append({"from": list(a), "to": list(b), "size": list(size), "travel": travel,
+                                       "pause": pause, "rider": "ParentPlayer"})
+
+    def kill_floor(self, z0, z1, depth=-6.0):
+        """A slab far under the whole course, tagged "Wall": a ball that falls off anywhere
+        bursts on it."""
+        cx, cz, w, d = box(-HALF_WIDTH - 6, HALF_WIDTH + 6, z0 - 6, z1 + 6)
+        self.groups["Hazards"].append(node("KillFloor", (cx, depth, cz), tag="Wall", components=[
+            box_collider((w, 1.0, d), center=(0, -0.5, 0))]))
+
+    def clouds(self, z0, z1, count=4):
+        """Clouds high over the course, drifting toward -X and +Z for their 10 s."""
+        rng = random.Random(self.ident + "/sky")
+        for k in range(count):
+            z = z0 + (z1 - z0) * (k + rng.uniform(0.2, 0.8)) / count
+            self.groups["Sky"].append(node(self.name("Cloud"), (rng.uniform(-6, 10), rng.uniform(13, 17), z),
+                                           scale=(rng.uniform(0.9, 1.4),) * 3, template="templates/hazards/cloud.json"))
+
     # ---- loads the character carries
 
     def load(self, kind, build, at, target, number=None):
@@ -334,13 +427,14 @@ class Course:
                                    "at": list(at), "target": list(target), "size": size})
         return len(self.plan["loads"]) - 1
 
-    def movable_box(self, at, target):
-        """A crate on the floor at `at` and its target spot, drawn on the floor at `target`."""
+    def movable_box(self, at, target, **keys):
+        """A crate on the floor at `at` and its target spot, drawn on the floor at `target`; keys
+        (a tag) go to the crate."""
         spot = self.name("BoxTarget")
         self.groups["Hazards"].append(node(spot, target, template="templates/mechanisms/box_target.json",
                                            id=spot.lower()))
         name = self.name("MovableBox")
-        return self.load("box", lambda centre: dict(node(name, centre, template="templates/mechanisms/box.json"),
+        return self.load("box", lambda centre: dict(node(name, centre, template="templates/mechanisms/box.json", **keys),
                                                     components=[{"type": "MovableBox", "trigger": "#" + spot.lower()}]),
                          at, target)
 
@@ -454,6 +548,8 @@ class Course:
         self.plan["estimatedSeconds"] = round(seconds, 1)
 
     def build(self):
+        floors = self.plan["floors"]
+        self.clouds(min(f[2] for f in floors), max(f[3] for f in floors))
         level = {"type": "Level", "spawnPoint": "#spawn", "door": "#door", "heartCount": 3,
                  "keyCount": self.plan["keyCount"], "endAngle": self.plan["endAngle"]}
         children = [self.spawn_node] + [node(group, children=objs) for group, objs in self.groups.items() if objs]
@@ -797,6 +893,108 @@ def capstan_gate():
     return c.build()
 
 
+# ---------------------------------------------------------------- the first set: timed hazards
+
+def pole_corridor():
+    """A corridor of pole traps, a row of stakes across the course, and a corridor of flame jets,
+    each passed in its gaps."""
+    c = Course("set1_poles", "Pole Corridor", "meadow", 9)
+    c.plan["story"] = ("The meadow's old smithy guards its gate with traps. The player learns to read a "
+                       "rhythm: spikes that shoot up every 3 s (stand between their slots), stakes that close "
+                       "the way for a moment, and a wave of fire to follow up its corridor once it has passed.")
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 47)
+    c.key(2.5, 1.0, 3.5)
+    c.checkpoint(6)
+    for x0, x1 in ((-4, -1.5), (1.5, 4)):
+        c.wall(x0, x1, 8.5, 17.5, 0, 5.0, 1.4)
+    for z in (10, 13, 16):
+        c.pole_trap(z)
+    c.key(0, 1.0, 14.5)
+    c.checkpoint(18.5)
+    c.pole_group(21)
+    c.key(-2.5, 1.0, 24)
+    c.checkpoint(25.5)
+    for x0, x1 in ((-4, -1.5), (1.5, 4)):
+        c.wall(x0, x1, 27, 35, 0, 5.0, 1.4)
+    c.flame_row(28.5)
+    c.spark_gate(36.5)
+    c.gate(39)
+    c.goal(0, 43)
+    c.sides(-4, 47)
+    c.trees(-2, 47)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.5, 0, 3.5, "walk", "key 1"),
+        (0, 0, 8.6, "walk", "the checkpoint at z 6; before the corridor, whose spikes shoot up every 3 s"),
+        (0, 0, 8.6, "wait", "until the spikes have sunk again", 1.5),
+        (0, 0, 11.5, "walk", "between the first and second beds of spikes"),
+        (0, 0, 11.5, "wait", "through the next shot, standing between the slots", 1.5),
+        (0, 0, 14.5, "walk", "key 2, between the second and third"),
+        (0, 0, 14.5, "wait", "through the next shot", 1.5),
+        (0, 0, 19.6, "walk", "out of the corridor; the checkpoint at z 18.5"),
+        (0, 0, 19.6, "wait", "until the stakes at z 21 have sunk", 2.0),
+        (-2.5, 0, 24, "walk", "key 3"),
+        (0, 0, 26.6, "walk", "the checkpoint at z 25.5; before the flame corridor"),
+        (0, 0, 26.6, "wait", "until the wave of fire has gone up the corridor, or not yet come", 5.0),
+        (0, 0, 37.2, "walk", "past the three jets; the sparks shower at z 36.5"),
+        (0, 0, 43, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def hoop_shot():
+    """A crate carried out of a ball launcher's lane, so that a ball flies through the hoop and
+    slides its door open; then a riding platform over a pit."""
+    c = Course("set1_hoop", "Hoop Shot", "meadow", 10)
+    c.plan["story"] = ("A cannon keeps firing balls at a crate in its lane; through the hoop beyond, a ball would "
+                       "slide the door aside. The player learns that a hazard can be put to work: clear the lane "
+                       "(keeping out of the balls' way) and let the launcher open the door, then ride a platform "
+                       "over the pit.")
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 23)
+    c.key(2.5, 1.0, 3)
+    hole = hazards.HOOP["hole"]
+    c.launcher(hole, 5.0)
+    crate = c.movable_box((hole, 0, 7.5), (2.2, 0, 10.5), tag="Wall")
+    door = c.hoop_wall(18)
+    c.checkpoint(19.5)
+    c.key(2.5, 1.0, 21.5)
+    c.pit(-4, 4, 23, 33)
+    c.riding_platform((0, 0, 24.6), (0, 0, 31.4), (3, 3.4), 4.0, 1.5)
+    c.ground(-4, 4, 33, 49)
+    c.checkpoint(34)
+    c.key(-2.5, 1.0, 37)
+    c.gate(41)
+    c.goal(0, 45)
+    c.sides(-4, 49)
+    c.trees(-2, 49)
+    c.kill_floor(-4, 49)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.5, 0, 3, "walk", "key 1"),
+        (-1.1, 0, 7.5, "walk", "beside the crate in the launcher's lane, clear of the balls that burst on it"),
+        (-1.1, 0, 7.5, "carry", "Hold: the crate is taken up, and the balls fly down the lane", crate),
+        (0.6, 0, 10.5, "walk", "toward the spot marked on the right"),
+        (0.6, 0, 10.5, "carry", "Hold again: the crate is set on its spot", crate),
+        (0.6, 0, 10.5, "wait", "a ball goes through the hoop and the door slides aside over it", 4.0, door),
+        (0, 0, 16.5, "walk"),
+        (0, 0, 20.0, "walk", "through the doorway; the checkpoint at z 19.5"),
+        (2.5, 0, 21.5, "walk", "key 2"),
+        (0, 0, 22.6, "walk", "at the edge of the pit"),
+        (0, 0, 22.6, "wait", "until the platform rests at the near edge", 3.0),
+        (0, 0, 24.6, "walk", "onto the platform; its volume carries the character"),
+        (0, 0, 31.4, "ride", "4 s across", 4.0),
+        (0, 0, 34.5, "walk", "the checkpoint at z 34"),
+        (-2.5, 0, 37, "walk", "key 3"),
+        (0, 0, 39, "walk"),
+        (0, 0, 45, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
 # ---------------------------------------------------------------- the second set: a jungle temple
 
 def temple_steps():
@@ -820,7 +1018,6 @@ def temple_steps():
     c.sides(-4, 46)
     c.pillars(-2, 46)
     c.pyramid(46)
-    clouds(c, -4, 46)
     c.route([
         (0, 0, 0, "walk"),
         (2.65, 0, 7, "walk", "key 1"),
@@ -859,7 +1056,6 @@ def swamp_stones():
     c.sides(-4, 47)
     c.pillars(-2, 46)
     c.pyramid(47)
-    clouds(c, -4, 46)
     route = [(0, 0, 0, "walk"), (0, 0, 7.7, "walk", "stand at the bank; walk-jump from stone to stone")]
     for k, (x, z) in enumerate(stones[:-1]):
         route.append((x, 0.3, z, "jump", "key 1 floats over this stone" if k == 2 else "a walking jump, not a sprint"))
@@ -879,16 +1075,6 @@ def swamp_stones():
 
 
 # ---- the temple's set pieces, placed in a course
-
-def clouds(c, z0, z1):
-    """Clouds high over the course from z0 to z1, drifting left and forward for the first 10 s."""
-    rng = random.Random(c.ident + "/clouds")
-    z = z0
-    while z < z1:
-        c.groups["Scenery"].append(node(c.name("Cloud"), (rng.uniform(-2.0, 12.0), rng.uniform(13.0, 17.0), z),
-                                        (0, rng.uniform(0, 360), 0), template="templates/setpieces/cloud_temple.json"))
-        z += rng.uniform(7.0, 11.0)
-
 
 def sweeper(c, x, z):
     """A sweeper turning about its post at (x, z); returns its index among the plan's hazards."""
@@ -971,7 +1157,6 @@ def sweeper_hall():
     c.sides(-4, 48)
     c.pillars(-2, 48)
     c.pyramid(48)
-    clouds(c, -4, 48)
     c.route([
         (0, 0, 0, "walk"),
         (2.5, 0, 4, "walk", "key 1"),
@@ -1020,7 +1205,6 @@ def bell_tower():
     c.sides(-4, 40.5)
     c.pillars(-2, 40)
     c.pyramid(40.5)
-    clouds(c, -4, 40)
     c.route([
         (0, 0, 0, "walk"),
         (-2.5, 0, 4, "walk", "key 1"),
@@ -1051,7 +1235,6 @@ def summit_shrine():
     c.sides(-4, 46)
     c.pillars(-2, 46)
     c.pyramid(46)
-    clouds(c, -4, 46)
     c.plan["end"] = [0.0, 0.0, 34.0]
     c.plan["finale"] = write_finale()
     c.route(route + [
@@ -1093,7 +1276,7 @@ def write_finale():
 # ---------------------------------------------------------------- the plan as prose
 
 def describe(plan):
-    lines = [f"## {plan['title']} (`{plan['template']}`)", "",
+    lines = [f"## {plan['title']} (`{plan['template']}`)", ""] + ([plan["story"], ""] if plan.get("story") else []) + [
              f"- \"SelectedLevel\" {plan['selectedLevel']}; keys to collect: {plan['keyCount']}; "
              f"`endAngle` {plan['endAngle']:g}; estimated {plan['estimatedSeconds']:g} s at walking pace.",
              f"- Spawn: {fmt(plan['spawn'][:3])}, facing yaw {plan['spawn'][3]:g}."]
@@ -1130,6 +1313,11 @@ def describe(plan):
             lines.append(f"- Bell gate (`{d['object']}`): a tap on the bell, which hangs at {fmt(d['reach'])} (its "
                          f"mouth), opens the gate at {fmt(d['open'])}.")
             continue
+        if d["mode"] == "ball":
+            lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), opened by a ball through the hoop at "
+                         f"{fmt(d['hoop'])}: it slides `{d['moves']}` from {fmt(d['closed'])} to {fmt(d['open'])}, "
+                         "where it stands before the hoop.")
+            continue
         if d["mode"] == "blocks":
             lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), open while blocks "
                          f"{', '.join(str(n) for n in d['slots'][:-1])} and {d['slots'][-1]} sit in their slots: it "
@@ -1140,19 +1328,11 @@ def describe(plan):
                      f"to {fmt(d['open'])}." if d["closed"] != d["open"] else
                      f"- {d['kind'].capitalize()} (`{d['object']}`), worked with {modes[d['mode']]} within "
                      f"{d['userDistance']:g} m of {fmt(d['reach'])}: it opens the door at {fmt(d['open'])}.")
-    for h in plan["hazards"]:
-        if h["kind"] == "sweeper":
-            lines.append(f"- Sweeper (`{h['object']}`): a bar {2 * h['radius']:g} m long turns about its post at "
-                         f"{fmt(h['at'])}, {h['degreesPerSecond']:g} degrees a second; its harmful volume (\"Bot\") "
-                         f"reaches {h['top']:g} m up, so a jump (apex 1.2 m) clears it.")
-        elif h["kind"] == "swing":
-            lines.append(f"- Swinging trap (`{h['object']}`): its blade (\"Bot\") swings {h['swing']:g} degrees either "
-                         f"side across the doorway at z {h['plane']:g} in {h['sweep']:g} s and holds each side; a swing "
-                         f"every {h['wait']:g} s of real time.")
     for t in plan["tornadoes"]:
         lines.append(f"- Tornado (`{t['object']}`): its wind sweeps {fmt(t['from'])} to {fmt(t['to'])} in "
                      f"{t['sweep']:g} s and back, pausing {t['pause']:g} s at each end, blowing all the time; walking "
                      f"into it costs a heart (its volume is tagged \"Bot\").")
+    lines += describe_hazards(plan)
     if plan.get("finale"):
         f = plan["finale"]
         lines.append(f"- \"End\" volume at z {plan['end'][2]:g}; finale (`{f['template']}`, placed by the scene under "
@@ -1180,6 +1360,47 @@ def describe(plan):
     return "\n".join(lines) + "\n"
 
 
+def describe_hazards(plan):
+    """The timed hazards, launchers and effects of a plan, as prose."""
+    lines = []
+    for h in plan["hazards"]:
+        w, _, d = h["size"]
+        z = h["at"][2]
+        if h["kind"] == "poleTrap":
+            lines.append(f"- Pole trap (`{h['object']}`) at z {z:g}: spikes {w:g} m wide rest {-h['rest']:g} m under the "
+                         f"floor and shoot up every {h['period']:g} s of real time from the level's start, at "
+                         f"{h['speed']:g} m/s, and sink back at once; their volume, {d:g} m deep, is tagged \"Bot\".")
+        elif h["kind"] == "poleGroup":
+            lines.append(f"- Pole group (`{h['object']}`) at z {z:g}: {len(h['volumes'])} stakes across the course rest "
+                         f"{h['closed']:g} s down, rise in {h['move']:g} s and stand {h['open']:g} s (counting the rise), "
+                         f"then sink in {h['move']:g} s, the first rise {h['closed']:g} s after the level's start; "
+                         "their volumes are tagged \"Bot\".")
+        elif h["kind"] == "sweeper":
+            lines.append(f"- Sweeper (`{h['object']}`): a bar {2 * h['radius']:g} m long turns about its post at "
+                         f"{fmt(h['at'])}, {h['degreesPerSecond']:g} degrees a second (per physics step); its volume, "
+                         f"tagged \"Bot\", reaches {h['top']:g} m up, so a jump (apex 1.2 m) clears it.")
+        elif h["kind"] == "swing":
+            lines.append(f"- Swinging trap (`{h['object']}`): its blade (tagged \"Bot\") swings {h['swing']:g} degrees "
+                         f"either side across the doorway at z {h['plane']:g} in {h['sweep']:g} s and is held at each "
+                         f"side; a swing every {h['wait']:g} s of real time, the first held back until the level runs.")
+        elif h["kind"] == "flameRow":
+            lines.append(f"- Flame row (`{h['object']}`): {len(h['volumes'])} jets at z "
+                         f"{', '.join(f'{z + o[2]:g}' for o in h['offsets'])}, lit one after another: each is off "
+                         f"{h['off']:g} s, warms {h['warm']:g} s (flame and sound, harmless) and burns {h['burn']:g} s "
+                         "(its volume tagged \"Bot\" on), on real time from the level's start.")
+    for launcher in plan.get("launchers", []):
+        lines.append(f"- Ball launcher at {fmt(launcher['at'])}, firing along +Z at {launcher['force']:g} m/s: a ball "
+                     f"{launcher['first']:g} s after the level's start and every {launcher['waitTime']:g} s after; a "
+                     "ball costs a heart, and bursts on anything tagged \"Wall\" (the course's walls, the crate, "
+                     "the floor under the course) or on the character.")
+    if plan.get("sparks"):
+        lines.append(f"- Spark gate at z {plan['sparks'][2]:g}: sparks shower as the player walks through.")
+    for p in plan["platforms"]:
+        if p.get("rider") == "ParentPlayer":
+            lines.append("- The moving platform carries the character by its ParentPlayer volume.")
+    return lines
+
+
 def fmt(v):
     return "(" + ", ".join(f"{c:g}" for c in v) + ")"
 
@@ -1188,9 +1409,11 @@ def main():
     props.write_prop_templates()
     props.write_prop_controllers()
     mechanisms.write_templates()
+    hazards.write_templates()
     setpieces.write_templates()
     sets = [("meadow", 2, [meadow_path(), tricky_tiles(), river_raft(), lever_bridge(), scaffold_ferry(),
-                           crane_crossing(), box_step(), numbered_blocks(), capstan_gate()]),
+                           crane_crossing(), box_step(), numbered_blocks(), capstan_gate(), pole_corridor(),
+                           hoop_shot()]),
             ("temple", 3, [temple_steps(), swamp_stones(), sweeper_hall(), bell_tower(), summit_shrine()])]
     doc = {
         "format": "keyway-level-plans/1",
@@ -1223,7 +1446,12 @@ def main():
             "target spot or slot (measured from the hold point, ahead of the character) to set it there;",
             "put down anywhere else, a load is dropped where it is. A crate acts at most once a second.",
             "A capstan is taken and let go with the Use button; a \"push\" step holds the stick forward",
-            "until the door it slides is open.", ""]
+            "until the door it slides is open.", "",
+            "Timed hazards (pole traps, pole groups, flame rows) run from the moment the level becomes",
+            "active, the pole traps and flames on real time (so on through the loading screen), the",
+            "pole groups' stakes on their animators' scaled time. Each harmful volume is tagged \"Bot\"",
+            "and costs a heart. A wait before a hazard lasts until walking on meets no harmful volume",
+            "(nor a bot) up to the next stop; ball launchers fire on scaled time.", ""]
     for theme, scene, levels in sets:
         text += [f"# Scene {scene}: the {'first' if scene == 2 else 'second'} level set ({theme})", ""]
         text += [describe(p) for p in levels]

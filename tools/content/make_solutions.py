@@ -67,6 +67,9 @@ SLACK_STEER = 0.5           # degrees the camera may turn before the thumb follo
 BOT_CLEAR = (1.45, 1.5)     # a bot is in the way this close in x and z (its box, the capsule, margin)
 BOT_LOOKAHEAD = 6.0         # seconds of the route ahead checked for bots before leaving a wait
 START_LAG = 0.15            # seconds from the thumb going down to walking speed, for the bot check
+HAZARD_CLEAR = 0.45 + 0.35  # a harmful volume is in the way this much closer than its edge (the capsule, margin)
+HAZARD_SLACK = 0.2          # seconds either side of a moment in which a harmful volume must be clear too
+BODY = (0.05, 1.9)          # the character's body above its floor, for a volume that rises and sinks
 PLATFORM_FRESH = 0.25       # step onto a platform at most this long after it came to rest
 LEG_LIMIT = 25.0            # seconds a leg may take before the script gives up
 AFTER_GOAL = 2.5            # seconds of play kept after the goal (its menu opens after 1.5 s)
@@ -174,14 +177,16 @@ class Solver:
         # A level with a keyboard-mode device is played with the keyboard: the walk on the
         # Horizontal and Vertical axes, Space to jump and E for the devices.
         self.keys = any(d["mode"] == "keys" for d in plan["devices"])
+        # Harmful volumes of timed hazards: where each is and whether it is switched on, with its
+        # size; a hazard that detaches itself from the level is found from the scene root.
+        self.hazards = [(f"{'' if h['detached'] else f'/Level{index}'}/{v}", h["size"])
+                        for h in plan.get("hazards", []) if h["kind"] != "sweeper" for v in h["volumes"]]
         self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
                           for n in range(len(plan["platforms"]))]
-        # Hazards: a swinging blade is in the way as a bot is; a sweeper's bar by the line between
-        # its two ends.
-        hazards = plan.get("hazards", [])
-        self.bots += [f"/Level{index}/{h['volumes'][0]}:position" for h in hazards if h["kind"] == "swing"]
+        # A sweeper's bar turns: it is in the way by the line between its two ends, not by its
+        # volume's box.
         self.bars = {k: [f"/Level{index}/{end}:position" for end in h["ends"]]
-                     for k, h in enumerate(hazards) if h["kind"] == "sweeper"}
+                     for k, h in enumerate(plan.get("hazards", [])) if h["kind"] == "sweeper"}
         # A level that ends in the fade-out goes back to the main menu after its goal.
         self.fade = plan.get("fade") is not None
         clicks = any(d["mode"] == "click" for d in plan["devices"])
@@ -193,7 +198,8 @@ class Solver:
         kinds = {ld["kind"] for ld in self.loads}
         self.carried = set()  # the loads the character carries now
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
-                       OPENED] + self.bots + self.platforms + self.devices + [t for b in self.bars.values() for t in b] + (
+                       OPENED] + self.bots + [f"{v}:{what}" for v, _ in self.hazards for what in ("position", "active")] + \
+            self.platforms + self.devices + [t for b in self.bars.values() for t in b] + (
                           [CAMERA_AT, CAMERA_FOV] if clicks else []) + (
                           [BOX_CARRIED, BOX_BUSY, BOX_AT] if "box" in kinds else []) + (
                           [BLOCK_HELD] if "block" in kinds else [])
@@ -535,9 +541,9 @@ class Solver:
         return bool(after) and all(held(v) == lift for v in after)
 
     def wait_bots(self, start, path):
-        """Stands still until walking the path (xz points from here) meets no bot in the next few
-        seconds, judged by where the bots really are in a run that waits on. Returns the frame
-        after the wait."""
+        """Stands still until walking the path (xz points from here) meets no bot and no harmful
+        volume of a hazard in the next few seconds, judged by where they really are in a run that
+        waits on. Returns the frame after the wait."""
         horizon = int((LEG_LIMIT + BOT_LOOKAHEAD) * FPS)
         frames = self.run(start + horizon)
         here = xz(frames[start - 1][POSITION])
@@ -617,6 +623,8 @@ class Solver:
     def in_the_way(self, frames, go, points, lengths):
         total = sum(lengths)
         steps = int(BOT_LOOKAHEAD * FPS)
+        floor = frames[go - 1][POSITION][1]
+        slack = int(HAZARD_SLACK * FPS)
         for k in range(steps + 1):
             s = WALK * max(0.0, k / FPS - START_LAG)
             if s > total + 0.5:
@@ -629,6 +637,20 @@ class Solver:
                 q = v[b]
                 if abs(p[0] - q[0]) < BOT_CLEAR[0] and abs(p[1] - q[2]) < BOT_CLEAR[1]:
                     return True
+            if any(self.harms(frames.get(go + j), p, floor) for j in range(k - slack, k + slack + 1)):
+                return True
+        return False
+
+    def harms(self, v, p, floor):
+        """Whether a harmful volume switched on in these traced values reaches a character
+        standing at the xz point p on this floor (no values: it may)."""
+        if v is None:
+            return bool(self.hazards)
+        for path, (w, h, d) in self.hazards:
+            c = v[f"{path}:position"]
+            if (v[f"{path}:active"] and abs(p[0] - c[0]) < w / 2 + HAZARD_CLEAR and abs(p[1] - c[2]) < d / 2 + HAZARD_CLEAR
+                    and c[1] - h / 2 < floor + BODY[1] and c[1] + h / 2 > floor + BODY[0]):
+                return True
         return False
 
     @staticmethod

@@ -2,8 +2,8 @@
 turning about a post, jumped over), the swinging trap (a blade on a pendulum that swings across a
 doorway and back on its own, with its animator controller), the key wall (a wall that slides
 open while a key statue stands in its socket) and the key statue the player carries there, the
-bell whose tap opens the gate beside it, the end marker and the end zone that fades the screen
-out, and the clouds of the temple sky.
+bell whose tap opens the gate beside it, and the end marker and the end zone that fades the
+screen out.
 
 Each template's root is placed by the level at the spot its docstring names; what moves lies in
 the template's own coordinates. The figures below describe them for the plans and the solutions."""
@@ -265,17 +265,6 @@ def end_zone_template():
         children=[marker, canvas])
 
 
-# ---------------------------------------------------------------- the sky
-
-def cloud_template():
-    """A cloud of the temple sky: a few grey-white puffs that drift left and forward once the game
-    runs, for 10 s, and are gone. Placed high over the course."""
-    puffs = [((0, 0, 0), (3.2, 1.4, 2.2)), ((1.5, 0.3, 0.3), (2.4, 1.3, 1.8)), ((-1.6, -0.1, -0.2), (2.2, 1.1, 1.7)),
-             ((0.4, 0.7, -0.3), (1.9, 1.2, 1.5))]
-    return node("Cloud", id="root", components=[{"type": "Cloud"}], children=[
-        shape(f"Puff{k}", "sphere", size, (0.82, 0.86, 0.82), pos, shadows=False) for k, (pos, size) in enumerate(puffs)])
-
-
 def write_templates():
     write_json(SWING_CONTROLLER, swing_controller())
     write_json("animators/setpieces/bell.json", bell_controller())
@@ -286,4 +275,3 @@ def write_templates():
     write_template("templates/setpieces/bell_gate.json", bell_gate_template())
     write_template("templates/setpieces/end_marker.json", end_marker_template())
     write_template("templates/setpieces/end_zone.json", end_zone_template())
-    write_template("templates/setpieces/cloud_temple.json", cloud_template())
