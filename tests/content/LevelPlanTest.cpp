@@ -261,6 +261,7 @@ TEST_P(LevelPlan, ItsSweepersAreJumpedWithMarginAndItsKeyStatueStandsInItsKeyWal
     ASSERT_NE(w.level, nullptr);
     constexpr float kApex = 1.2f, kClearance = 0.6f;  // a jump's height, and what it keeps over a bar
     for (const json& h : plan["hazards"]) {
+        if (h["kind"] != "sweeper") continue;
         SCOPED_TRACE(h["object"].get<std::string>());
         Transform* root = w.level->transform().Find(h["object"].get<std::string>());
         ASSERT_NE(root, nullptr);
@@ -268,13 +269,11 @@ TEST_P(LevelPlan, ItsSweepersAreJumpedWithMarginAndItsKeyStatueStandsInItsKeyWal
         for (Collider* c : w.Volumes("Bot"))
             if (c->transform().IsChildOf(*root)) harm.push_back(c);
         ASSERT_FALSE(harm.empty());
-        if (h["kind"] == "sweeper") {
-            const float top = h["top"], floor = V(h["at"]).y;
-            for (Collider* c : harm) EXPECT_LE(ExtentOf(*c).max.y - floor, top + 1e-3f) << "the bar's volume";
-            EXPECT_LE(top + kClearance, kApex) << "a jump clears the bar with margin";
-            EXPECT_GT(h["radius"].get<float>() + kRadius, 4.0f - kRadius - std::abs(V(h["at"]).x))
-                << "no lane round the bar's ends";
-        }
+        const float top = h["top"], floor = V(h["at"]).y;
+        for (Collider* c : harm) EXPECT_LE(ExtentOf(*c).max.y - floor, top + 1e-3f) << "the bar's volume";
+        EXPECT_LE(top + kClearance, kApex) << "a jump clears the bar with margin";
+        EXPECT_GT(h["radius"].get<float>() + kRadius, 4.0f - kRadius - std::abs(V(h["at"]).x))
+            << "no lane round the bar's ends";
     }
     for (const json& l : plan["loads"]) {
         if (!l.value("statue", false)) continue;

@@ -298,7 +298,9 @@ class Solver:
     # --- legs ---
 
     def camera_yaw(self, frames, f):
-        return frames[f][CAMERA][1]
+        """The camera's yaw in a traced frame; None once the level's scene is gone (after a fade-out)."""
+        camera = frames[f][CAMERA]
+        return camera[1] if camera is not None else None
 
     def walk(self, start, target, stop=False, jump=False, done=None, onto=None):
         """Walks from frame `start` toward the xz target; returns the frame after the leg and the
@@ -352,6 +354,8 @@ class Solver:
         if first == frame and abs(wrap(stick - self.stick)) > 1e-3:
             self.steer(frame, stick)
         for f in range(first + 1, max(frames) + 1):
+            if self.camera_yaw(frames, f - 1) is None:
+                break
             want = wrap(world - self.camera_yaw(frames, f - 1))
             if abs(wrap(want - self.stick)) > SLACK_STEER:
                 self.steer(f, want)

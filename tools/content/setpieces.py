@@ -65,9 +65,9 @@ def sweeper_template():
 # ---------------------------------------------------------------- the swinging trap
 
 def swing_controller():
-    """Two states, each swinging the pendulum to one side in SWING["sweep"] s and holding it there:
-    both clear "play" on entry and ask the trap component for the next "play" (SetFalseAnimParameters),
-    which moves the animator on to the other state."""
+    """The pendulum held to the right until the first "play", then two states, each swinging it to
+    one side in SWING["sweep"] s and holding it there: every state clears "play" on entry and asks
+    the trap component for the next one (SetFalseAnimParameters), which moves the animator on."""
     a, t = SWING["swing"], SWING["sweep"]
 
     def swing(frm, to):
@@ -82,17 +82,19 @@ def swing_controller():
     return {
         "format": "keyway-animator/1",
         "parameters": [{"name": "play", "type": "bool", "default": False}],
-        "clips": {"SwingLeft": swing(a, -a), "SwingRight": swing(-a, a)},
-        "states": [state("SwingLeft", "SwingLeft", "SwingRight"), state("SwingRight", "SwingRight", "SwingLeft")],
+        "clips": {"Held": {"loop": True, "length": 1.0, "curves": [curve("", "rotation", [(0, (0, 0, a))])]},
+                  "SwingLeft": swing(a, -a), "SwingRight": swing(-a, a)},
+        "states": [state("Held", "Held", "SwingLeft"), state("SwingLeft", "SwingLeft", "SwingRight"),
+                   state("SwingRight", "SwingRight", "SwingLeft")],
     }
 
 
 def swing_trap_template():
     """A swinging trap: placed at the middle of a doorway 2.2 m wide in a cross wall (which the
-    level builds). A blade on a pendulum hangs from a beam on two posts 0.8 m before the doorway
-    and swings across it to one side, holds there 2.5 s less the swing, and swings back, for ever;
-    the trap sound plays from its pivot at every swing but the first. The blade ("Bot") costs a
-    heart; held aside, it leaves the doorway clear."""
+    level builds). A blade on a pendulum hangs from a beam on two posts 0.8 m before the doorway,
+    held to the right; every 2.5 s of real time it swings across the doorway to the other side and
+    holds there, for ever; the trap sound plays from its pivot at every swing but the first. The
+    blade ("Bot") costs a heart; held aside, it leaves the doorway clear."""
     pivot, length, ahead = SWING["pivot"], SWING["length"], SWING["ahead"]
     # The swing starts from the right (+X), so the first state swings the blade to the left.
     pendulum = node("Pendulum", (0, pivot, -ahead), (0, 0, SWING["swing"]), id="pendulum", components=[
