@@ -9,13 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "app/Runner.h"
 #include "bench/AllocationCounter.h"
@@ -24,8 +20,6 @@
 #include "game/GameTypes.h"
 #include "game/character/oyunKontrol.h"
 #include "game/common/GameCompMenu.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,31 +39,9 @@ struct Samples {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int level = 0;
-    fs::path content = fs::path(KEYWAY_SOURCE_DIR) / "content";
-    fs::path input;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--level")
-            level = std::atoi(argv[i + 1]);
-        else if (a == "--input")
-            input = argv[i + 1];
-        else if (a == "--content")
-            content = argv[i + 1];
-        else {
-            std::fprintf(stderr, "level_bench: unknown option '%s'\n", a.c_str());
-            return 1;
-        }
-    }
-    if (input.empty()) {
-        char name[64];
-        std::snprintf(name, sizeof name, "inputs/solutions/level-%02d.json", level);
-        input = content / name;
-    }
-    fs::path dir = fs::temp_directory_path() / ("keyway-level-bench-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    fs::path settings = dir / "settings.json";
-    std::ofstream(settings) << "{\"SelectedLevel\": " << level << ", \"OpenedLevel\": " << level << "}";
+    kw::bench::LevelRun run;
+    if (!run.Parse("level_bench", argc, argv)) return 1;
+    const int level = run.level;
 
     kw::RegisterGameTypes();
     Samples s;
@@ -78,8 +50,7 @@ int main(int argc, char** argv) {
     kw::bench::DiscardBuffer discard;
     std::ostream out(&discard);
     int status = kw::RunCommand(
-        {"keyway", "--headless", "--content", content.string(), "--scene-index", level >= 18 ? "3" : "2", "--settings",
-         settings.string(), "--input", input.string(), "--seconds", "300"},
+        run.Command("keyway-level-bench"),
         out, [&](const kw::World& world) {
             auto now = std::chrono::steady_clock::now();
             uint64_t allocations = kw::bench::AllocationCount();
@@ -96,7 +67,6 @@ int main(int argc, char** argv) {
             s.last = std::chrono::steady_clock::now();
             s.lastAllocations = kw::bench::AllocationCount();
         });
-    fs::remove_all(dir);
     if (status != 0) {
         std::fprintf(stderr, "level_bench: the run failed (status %d)\n", status);
         return 1;

@@ -226,7 +226,7 @@ Mesh Mesh::Combine(const std::vector<Part>& parts, bool mergeSubMeshes) {
     for (const Part& p : parts) {
         if (!p.mesh) continue;
         vertexTotal += p.mesh->vertices.size();
-        anyColors = anyColors || !p.mesh->colors.empty();
+        anyColors = anyColors || !p.mesh->colors.empty() || p.color != Color{};
         if (!mergeSubMeshes) subCount = std::max(subCount, p.mesh->subMeshes.size());
     }
     out.vertices.reserve(vertexTotal);
@@ -246,7 +246,10 @@ Mesh Mesh::Combine(const std::vector<Part>& parts, bool mergeSubMeshes) {
             vec3 n = hasNormals ? normalMatrix * m.normals[i] : kUp;
             float len = glm::length(n);
             out.normals.push_back(len > 1e-12f ? n / len : kUp);
-            if (anyColors) out.colors.push_back(i < m.colors.size() ? m.colors[i] : Color{});
+            if (anyColors) {
+                const Color c = i < m.colors.size() ? m.colors[i] : Color{};
+                out.colors.push_back({c.r * p.color.r, c.g * p.color.g, c.b * p.color.b, c.a * p.color.a});
+            }
         }
         for (size_t s = 0; s < m.subMeshes.size(); ++s) {
             auto& dst = out.subMeshes[mergeSubMeshes ? 0 : s];

@@ -54,15 +54,17 @@ struct Mesh {
     static Mesh Cylinder(int segments = 24);
     static Mesh Cone(int segments = 24);
 
-    // One part of a merge: a mesh placed by a matrix (usually its object's local-to-world).
+    // One part of a merge: a mesh placed by a matrix (usually its object's local-to-world), in a
+    // colour (usually the colour its renderer showed it in).
     struct Part {
         const Mesh* mesh = nullptr;  // skipped when null
         mat4 transform{1.0f};
+        Color color;  // multiplies the part's vertex colours (white where it has none)
     };
     // The parts in one mesh: positions by each matrix, normals by its inverse transpose, triangles
     // turned where a matrix mirrors, so front faces stay front faces. With mergeSubMeshes every
     // triangle lands in one sub-mesh; otherwise each part's sub-mesh i joins sub-mesh i of the
-    // result. Colours are kept where any part has them (white for parts without).
+    // result. The result has vertex colours when any part has them or a colour other than white.
     static Mesh Combine(const std::vector<Part>& parts, bool mergeSubMeshes = true);
 };
 

@@ -31,6 +31,7 @@ Object& World::NewObject(std::string name, Transform* parent, int scene, bool bu
     Object& o = *owned;
     o.ownerIndex_ = owned_.size();
     owned_.push_back(std::move(owned));
+    ++objectsMade_;
     o.built_ = built;
     if (parent) {
         o.scene_ = parent->object().scene_;

@@ -2,6 +2,7 @@
 // The world owns every object of the loaded scenes, runs their lifecycle and holds the clocks,
 // the routines, the delayed calls and the random draws. The frame loop (engine/app) calls its
 // phases in order; nothing else decides when callbacks run.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -85,6 +86,8 @@ public:
     // An object by "/Root/Child" from a scene root.
     Object* FindPath(std::string_view path) const;
     size_t objectCount() const { return owned_.size(); }
+    // Objects made so far (created, loaded or copied from templates), for tools that watch a run.
+    uint64_t objectsMade() const { return objectsMade_; }
 
     // ---- frame phases, called by the frame loop only
     void RunStarts();
@@ -167,6 +170,7 @@ private:
     std::vector<std::unique_ptr<Object>> owned_;
     std::vector<SceneRecord> scenes_;
     int activeScene_ = 1;
+    uint64_t objectsMade_ = 0;
     int nextScene_ = 2;
     DispatchList lists_[kListCount];
     std::vector<Ref<Behaviour>> pendingStarts_, starting_;  // checked: entries may die before their Start

@@ -19,7 +19,10 @@ void CombineMeshes::Start() {
     std::vector<Mesh::Part> parts;
     parts.reserve(holders.size());
     for (MeshHolder* h : holders) {
-        parts.push_back({h->current(), h->transform().localToWorld()});
+        // Each part keeps the colour its renderer showed it in; this object's renderer colours its
+        // own part and, on top, the whole merged mesh.
+        const MeshRenderer* shown = h == own ? nullptr : h->GetComponent<MeshRenderer>();
+        parts.push_back({h->current(), h->transform().localToWorld(), shown ? shown->shownColor() : Color{}});
         h->object().SetActive(false);
     }
     own->SetMesh(Mesh::Combine(parts));

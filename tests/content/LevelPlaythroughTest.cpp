@@ -29,10 +29,13 @@
 #include "game/common/GameManager.h"
 #include "game/common/Level.h"
 #include "game/controls/ControlSetup.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/hazards/Ball.h"
 #include "game/hazards/Door.h"
 #include "game/hazards/ObjectButton.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"
+#include "game/hazards/ParentPlayer.h"
 #include "tests/content/LevelPlans.h"
 #include "tests/physics/PhysicsTestSupport.h"
 
@@ -317,7 +320,11 @@ struct Playthrough : test::PhysicsScene {
         const json& route = plan["route"];
         vec3 at = Position();
         float t = 0;
+        bool stopped = false;  // the walk has come to its next stop: hazards are waited for there
         for (size_t i = next; i < route.size() && t < 6; ++i) {
+            const std::string how = route[i]["how"];
+            stopped = stopped || how == "wait" || how == "ride" || how == "use" || how == "carry" || how == "push" ||
+                      how == "hop";
             vec3 to = V(route[i]["at"]);
             float length = glm::distance(vec2(at.x, at.z), vec2(to.x, to.z));
             for (float d = 0; d <= length; d += 0.1f) {
@@ -329,7 +336,7 @@ struct Playthrough : test::PhysicsScene {
                         if (std::abs(p.x - q.x) < 1.25f && std::abs(p.z - q.z) < 1.3f) return true;
                     }
                 for (const TimedHazard& h : hazards)
-                    for (size_t k = 0; k < h.volumes.size(); ++k) {
+                    for (size_t k = 0; k < h.volumes.size() && !stopped; ++k) {
                         if (h.plan["kind"] == "sweeper") {
                             if (h.BarNear(time + when, p, h.BarReach())) return true;
                             continue;
@@ -385,9 +392,10 @@ struct Playthrough : test::PhysicsScene {
         return nullptr;
     }
 
+    // On a platform: under its volume, by the "MovingPlatform" tag or by a ParentPlayer volume.
     bool Riding() const {
         Transform* parent = character->transform().parent();
-        return parent && parent->object().tag() == "MovingPlatform";
+        return parent && (parent->object().tag() == "MovingPlatform" || parent->object().GetComponent<ParentPlayer>());
     }
 
     // A press of the device's control for a few frames, as a finger or the key E gives it: the
@@ -646,6 +654,46 @@ TEST(LevelPlaythroughHiddenFloor, ABlockLetGoOnTheHiddenFloorIsFetchedAgainFromI
     ASSERT_TRUE(p.WalkTo(vec3(block.x, 0, standZ), 10));
     EXPECT_EQ(p.logic->toplananKalp, hearts - 1) << "fetched from the rim without falling in";
     EXPECT_TRUE(p.Tap(k) && p.Held(k)) << "picked up again from the rim";
+}
+
+// A launcher fires a ball every 3 s for as long as its level runs, and balls are never counted:
+// the hoop level bounds them by what they burst on ("Wall": the crate in the lane, the hoop's wall,
+// its door once open, the backstop behind it, the course's walls, the floor under the course).
+// Left running for ten minutes, with the crate in the lane or carried out of it, the level holds
+// no more than a couple of balls at any time and no more objects at the end than after a minute.
+TEST(LevelPlaythroughBalls, TheHoopLevelHoldsAFewBallsAtATimeHoweverLongItRuns) {
+    struct Case {
+        const char* lane;
+        bool crateInTheLane;
+    } cases[] = {{"blocked by the crate", true}, {"cleared", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("the lane ") + c.lane);
+        Playthrough p(PlanOf("set1_hoop"));
+        ASSERT_TRUE(p.levelObject && p.character);
+        // The effects that balls leave remove themselves once played, as in the game.
+        p.loop.renderHooks.push_back([&p] { StepParticleSystems(p.world); });
+        ASSERT_EQ(p.loads.size(), 1u);
+        if (!c.crateInTheLane) p.loads[0]->object().SetActive(false);
+        int fired = 0, most = 0, last = 0;
+        size_t objectsAfterAMinute = 0;
+        constexpr int kFrames = int(600 / kFrame);
+        for (int frame = 1; frame <= kFrames; ++frame) {
+            p.Frame();
+            std::vector<Ball*> balls;
+            p.world.FindAll(balls);
+            const int now = int(balls.size());
+            fired += std::max(0, now - last);
+            most = std::max(most, now);
+            last = now;
+            if (frame == int(60 / kFrame)) objectsAfterAMinute = p.world.objectCount();
+        }
+        EXPECT_GE(fired, 190) << "a ball every 3 s";
+        EXPECT_LE(most, 2) << "each ball bursts within a few seconds";
+        EXPECT_LE(p.world.objectCount(), objectsAfterAMinute) << "nothing piles up";
+        const vec3 door = p.deviceParts[0]->position(), open = V(p.plan["devices"][0]["open"]);
+        EXPECT_EQ(glm::distance(door, open) < 0.05f, !c.crateInTheLane) << "a ball through the hoop opens the door";
+        EXPECT_EQ(p.logic->toplananKalp, 3) << "the character at the start is out of the balls' way";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelPlaythrough, ::testing::ValuesIn(LevelKeys()),

@@ -92,6 +92,21 @@ TEST(CoreWorld, NewObjectsGoToTheActiveScene) {
     EXPECT_EQ(world.RootIndex(child), 1) << "after B among the roots of its scene";
 }
 
+// Tools that watch a run tell the frames that made objects by this count; ending objects leaves it.
+TEST(CoreWorld, ObjectsMadeCountsEveryObjectEverMade) {
+    World world;
+    const uint64_t before = world.objectsMade();
+    Object& a = world.CreateObject("A");
+    world.CreateObject("Child", &a.transform());
+    EXPECT_EQ(world.objectsMade(), before + 2);
+    world.Destroy(a);
+    test::RunFrame(world);
+    EXPECT_EQ(world.objectCount(), 0u);
+    EXPECT_EQ(world.objectsMade(), before + 2);
+    world.CreateObject("B");
+    EXPECT_EQ(world.objectsMade(), before + 3);
+}
+
 TEST(CoreWorld, FindAllInHierarchyOrderAcrossScenes) {
     World world;
     int later = world.CreateScene("", -1);

@@ -34,6 +34,7 @@ TEST(CombineMeshes, MergesEveryMeshBelowIntoTheRootsOwnPlacedByTheWorldMatrices)
     MeshHolder& own = w.root.AddComponent<MeshHolder>();
     w.root.AddComponent<MeshRenderer>();
     Object& tile = w.Piece("Tile", vec3(5, 0, 0));
+    tile.GetComponent<MeshRenderer>()->color = Color{0.3f, 0.6f, 0.2f, 1};
     Object& pillar = w.Piece("Pillar", vec3(0, 0, 3));
     pillar.transform().SetLocalScale(vec3(1, 4, 1));
     pillar.transform().SetEulerAngles(vec3(0, 45, 0));
@@ -57,6 +58,10 @@ TEST(CombineMeshes, MergesEveryMeshBelowIntoTheRootsOwnPlacedByTheWorldMatrices)
             EXPECT_NEAR(glm::distance(merged.vertices[part * c.vertices.size() + i], expected), 0, 1e-4f)
                 << "part " << part << " vertex " << i;
         }
+    // Colours: each piece's renderer colour in its vertices; the root's renderer colours the whole.
+    ASSERT_EQ(merged.colors.size(), merged.vertices.size());
+    EXPECT_EQ(merged.colors[0], (Color{0.3f, 0.6f, 0.2f, 1}));
+    EXPECT_EQ(merged.colors[c.vertices.size()], (Color{}));
     EXPECT_FALSE(tile.activeSelf());
     EXPECT_FALSE(pillar.activeSelf());
     EXPECT_FALSE(cap.activeSelf());
@@ -69,12 +74,13 @@ TEST(CombineMeshes, TheRootsOwnMeshIsMergedToo) {
     SceneryWorld w;
     MeshHolder& own = w.root.AddComponent<MeshHolder>();
     own.mesh = Asset<Mesh>(w.cube, "builtin:cube");
-    w.root.AddComponent<MeshRenderer>();
+    w.root.AddComponent<MeshRenderer>().color = Color{0.5f, 0.5f, 0.5f, 1};  // colours the whole, not twice
     w.Piece("Tile", vec3(5, 0, 0));
     w.root.AddComponent<CombineMeshes>();
     RunFrames(w.world, 1);
     const Mesh& merged = *own.current();
     EXPECT_EQ(merged.vertices.size(), 2 * w.cube->vertices.size());
+    EXPECT_TRUE(merged.colors.empty());  // the root's part untinted, the white tile too
     Bounds b = merged.bounds();
     EXPECT_NEAR(b.min.x, -0.5f, 1e-5f);
     EXPECT_NEAR(b.max.x, 5.5f, 1e-5f);

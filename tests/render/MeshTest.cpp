@@ -173,6 +173,23 @@ TEST(RenderMesh, CombinePlacesEachPartByItsMatrix) {
     EXPECT_EQ(merged.colors[cube.vertices.size()], (Color{1, 0, 0, 1}));
 }
 
+// A part's colour multiplies its vertex colours, so parts drawn in different colours keep them in
+// one mesh; without colours of any kind the result has none.
+TEST(RenderMesh, CombinedPartsCarryTheirColours) {
+    const Mesh cube = Mesh::Cube();
+    Mesh tinted = Mesh::Cube();
+    tinted.colors.assign(tinted.vertices.size(), Color{1, 0.5f, 1, 1});
+    const size_t n = cube.vertices.size();
+    const Mesh merged = Mesh::Combine({{&cube, mat4(1.0f), Color{0.2f, 0.4f, 0.6f, 1}},
+                                       {&tinted, mat4(1.0f), Color{0.5f, 0.5f, 0.5f, 0.5f}},
+                                       {&cube, mat4(1.0f)}});
+    ASSERT_EQ(merged.colors.size(), 3 * n);
+    EXPECT_EQ(merged.colors[0], (Color{0.2f, 0.4f, 0.6f, 1}));
+    EXPECT_EQ(merged.colors[n], (Color{0.5f, 0.25f, 0.5f, 0.5f}));
+    EXPECT_EQ(merged.colors[2 * n], (Color{1, 1, 1, 1}));
+    EXPECT_TRUE(Mesh::Combine({{&cube, mat4(1.0f)}, {&cube, mat4(1.0f)}}).colors.empty());
+}
+
 TEST(RenderMesh, CombinedNormalsStayPerpendicularUnderUnevenScale) {
     const Mesh sphere = Mesh::Sphere();
     const Mesh merged = Mesh::Combine({{&sphere, glm::scale(mat4(1.0f), vec3(2, 1, 1))}});

@@ -66,6 +66,13 @@ SET_LOOKS = {
 }
 
 
+# The static scenery (drawn only; no colliders, nothing that moves) is merged into one mesh when its
+# level starts: its pieces keep their colours in the mesh, which a white renderer draws. The level
+# root stands at the world origin, so the merged mesh needs no placement of its own.
+STATIC_SCENERY = [{"type": "MeshHolder"}, {"type": "MeshRenderer", "color": color((1, 1, 1))},
+                  {"type": "CombineMeshes"}]
+
+
 def box(x0, x1, z0, z1):
     return (x0 + x1) / 2, (z0 + z1) / 2, x1 - x0, z1 - z0
 
@@ -101,10 +108,10 @@ class Course:
         cx, cz, w, d = box(x0, x1, z0, z1)
         surface = surface or self.theme["turf"]
         side = side or self.theme["soil"]
-        self.groups["Course"].append(node(self.name(name), (cx, top, cz), components=[
-            box_collider((w, depth, d), center=(0, -depth / 2, 0))], children=[
-            shape("Soil", "cube", (w, depth - 0.1, d), side, (0, -(depth + 0.1) / 2, 0)),
-            shape("Top", "cube", (w + 0.02, 0.12, d + 0.02), surface, (0, -0.05, 0))]))
+        block = node(self.name(name), (cx, top, cz), components=[box_collider((w, depth, d), center=(0, -depth / 2, 0))])
+        self.groups["Course"].append(block)
+        self.scenery(block, [shape("Soil", "cube", (w, depth - 0.1, d), side, (0, -(depth + 0.1) / 2, 0)),
+                             shape("Top", "cube", (w + 0.02, 0.12, d + 0.02), surface, (0, -0.05, 0))])
         self.plan["floors"].append([x0, x1, z0, z1, top])
         if self.theme_name == "temple" and w * d > 20:
             for _ in range(int(w * d / 25)):
@@ -134,7 +141,9 @@ class Course:
         thickness = 0.6
         ramp = node(self.name("Ramp"), ((x0 + x1) / 2, (bottom + top) / 2, (z0 + z1) / 2), (-slope, 0, 0),
                     components=[box_collider((x1 - x0, thickness, length), center=(0, -thickness / 2, 0))])
-        self.groups["Course"].append(node(self.name("Stairs"), children=drawn + [ramp]))
+        stairs = node(self.name("Stairs"), children=[ramp])
+        self.groups["Course"].append(stairs)
+        self.scenery(stairs, drawn)
         self.plan["floors"].append([x0, x1, z0, z1, max(bottom, top)])
 
     def pit(self, x0, x1, z0, z1, top=0.0, water=True, kill=True, record=True):
@@ -189,8 +198,10 @@ class Course:
         children = [shape("Mesh", "cube", (w, shown, d), rgb or self.theme["wall"], (0, shown / 2, 0))] if shown else []
         if shown and self.theme_name == "temple":
             children.append(shape("Moss", "cube", (w + 0.06, 0.18, d + 0.06), self.theme["accent"], (0, shown - 0.07, 0)))
-        self.groups["Course"].append(node(self.name("Wall"), (cx, bottom, cz), tag="Wall", components=[
-            box_collider((w, height, d), center=(0, height / 2, 0))], children=children))
+        wall = node(self.name("Wall"), (cx, bottom, cz), tag="Wall",
+                    components=[box_collider((w, height, d), center=(0, height / 2, 0))])
+        self.groups["Course"].append(wall)
+        self.scenery(wall, children)
 
     def sides(self, z0, z1, bottom=-1.0):
         """Side walls along the whole course and walls closing both ends."""
@@ -240,18 +251,20 @@ class Course:
         self.plan["bots"].append({"center": [x, top, z], "axis": "x", "amplitude": amplitude, "period": period,
                                   "pause": pause})
 
-    def platform(self, a, b, size, travel, pause):
+    def platform(self, a, b, size, travel, pause, deck=None):
         """A moving platform: a solid deck that shuttles between points a and b (resting `pause` s
         at each, `travel` s between), starting at a when the level becomes active. Its volume
-        ("MovingPlatform") carries the character."""
+        ("MovingPlatform") carries the character; or, with `deck` (a deck node built for it), the
+        deck's own way of carrying it."""
         name = self.name("PlatformPath")
         controller = f"animators/levels/{self.ident}_{name.lower()}.json"
         write_json(controller, props.shuttle_controller("Platform", a, b, travel, pause))
         w, d = size
-        deck = node("Platform", a, components=[box_collider((w, 0.4, d), center=(0, -0.2, 0))], children=[
-            shape("Deck", "cube", (w, 0.4, d), self.theme["deck"], (0, -0.2, 0)),
-            shape("Rim", "cube", (w + 0.1, 0.12, d + 0.1), self.theme["deck_side"], (0, -0.36, 0)),
-            node("Rider", tag="MovingPlatform", components=[box_collider((w - 0.2, 1.2, d - 0.2), True, (0, 0.6, 0))])])
+        if deck is None:
+            deck = node("Platform", a, components=[box_collider((w, 0.4, d), center=(0, -0.2, 0))], children=[
+                shape("Deck", "cube", (w, 0.4, d), self.theme["deck"], (0, -0.2, 0)),
+                shape("Rim", "cube", (w + 0.1, 0.12, d + 0.1), self.theme["deck_side"], (0, -0.36, 0)),
+                node("Rider", tag="MovingPlatform", components=[box_collider((w - 0.2, 1.2, d - 0.2), True, (0, 0.6, 0))])])
         self.groups["Hazards"].append(node(name, components=[{"type": "Animator", "controller": controller}],
                                            children=[deck]))
         self.plan["platforms"].append({"from": list(a), "to": list(b), "size": [w, d], "travel": travel,
@@ -391,14 +404,9 @@ class Course:
     def riding_platform(self, a, b, size, travel, pause):
         """A moving platform whose deck carries the character by its ParentPlayer volume (not
         the "MovingPlatform" tag): shuttling between a and b as platform() does."""
-        name = self.name("PlatformPath")
-        controller = f"animators/levels/{self.ident}_{name.lower()}.json"
-        write_json(controller, props.shuttle_controller("Platform", a, b, travel, pause))
         deck = dict(hazards.riding_deck(size, self.theme["deck"], self.theme["deck_side"]), position=list(a))
-        self.groups["Hazards"].append(node(name, components=[{"type": "Animator", "controller": controller}],
-                                           children=[deck]))
-        self.plan["platforms"].append({"from": list(a), "to": list(b), "size": list(size), "travel": travel,
-                                       "pause": pause, "rider": "ParentPlayer"})
+        self.platform(a, b, size, travel, pause, deck)
+        self.plan["platforms"][-1]["rider"] = "ParentPlayer"
 
     def kill_floor(self, z0, z1, depth=-6.0):
         """A slab far under the whole course, tagged "Wall": a ball that falls off anywhere
@@ -408,11 +416,14 @@ class Course:
             box_collider((w, 1.0, d), center=(0, -0.5, 0))]))
 
     def clouds(self, z0, z1, count=4):
-        """Clouds high over the course, drifting toward -X and +Z for their 10 s."""
+        """Clouds in the sky ahead, over the far half of the course and beyond, where the camera
+        behind the character sees them above the trees; they drift toward -X and +Z for 10 s."""
         rng = random.Random(self.ident + "/sky")
+        z0 = (z0 + z1) / 2
+        z1 += 20
         for k in range(count):
             z = z0 + (z1 - z0) * (k + rng.uniform(0.2, 0.8)) / count
-            self.groups["Sky"].append(node(self.name("Cloud"), (rng.uniform(-6, 10), rng.uniform(13, 17), z),
+            self.groups["Sky"].append(node(self.name("Cloud"), (rng.uniform(-8, 12), rng.uniform(8, 11), z),
                                            scale=(rng.uniform(0.9, 1.4),) * 3, template="templates/hazards/cloud.json"))
 
     # ---- loads the character carries
@@ -464,6 +475,15 @@ class Course:
         self.plan["camera"] = {"position": list(position), "rotation": list(rotation)}
 
     # ---- scenery
+
+    def scenery(self, owner, pieces):
+        """The drawn pieces of a solid object (its colliders stay on `owner`, which has no rotation
+        or scale) go to the static scenery, placed where they were under it and named after it."""
+        at = owner.get("position", [0, 0, 0])
+        for piece in pieces:
+            piece["name"] = owner["name"] + piece["name"]
+            piece["position"] = [round(a + p, 4) for a, p in zip(at, piece.get("position", [0, 0, 0]))]
+            self.groups["Scenery"].append(piece)
 
     def land(self, z0, z1):
         """The land around the course, a metre below its floor (drawn only)."""
@@ -552,7 +572,8 @@ class Course:
         self.clouds(min(f[2] for f in floors), max(f[3] for f in floors))
         level = {"type": "Level", "spawnPoint": "#spawn", "door": "#door", "heartCount": 3,
                  "keyCount": self.plan["keyCount"], "endAngle": self.plan["endAngle"]}
-        children = [self.spawn_node] + [node(group, children=objs) for group, objs in self.groups.items() if objs]
+        children = [self.spawn_node] + [node(group, components=STATIC_SCENERY if group == "Scenery" else None,
+                                             children=objs) for group, objs in self.groups.items() if objs]
         root = node(self.title.replace(" ", ""), id="root", components=[level], children=children)
         write_template(self.plan["template"], root)
         return self.plan
@@ -975,8 +996,8 @@ def hoop_shot():
     c.route([
         (0, 0, 0, "walk"),
         (2.5, 0, 3, "walk", "key 1"),
-        (-1.1, 0, 7.5, "walk", "beside the crate in the launcher's lane, clear of the balls that burst on it"),
-        (-1.1, 0, 7.5, "carry", "Hold: the crate is taken up, and the balls fly down the lane", crate),
+        (-1.2, 0, 7.5, "walk", "beside the crate in the launcher's lane, clear of the balls that burst on it"),
+        (-1.2, 0, 7.5, "carry", "Hold: the crate is taken up, and the balls fly down the lane", crate),
         (0.6, 0, 10.5, "walk", "toward the spot marked on the right"),
         (0.6, 0, 10.5, "carry", "Hold again: the crate is set on its spot", crate),
         (0.6, 0, 10.5, "wait", "a ball goes through the hoop and the door slides aside over it", 4.0, door),

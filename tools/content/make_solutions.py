@@ -547,14 +547,20 @@ class Solver:
     def wait_bots(self, start, path):
         """Stands still until walking the path (xz points from here) meets no bot and no harmful
         volume of a hazard in the next few seconds, judged by where they really are in a run that
-        waits on. Returns the frame after the wait."""
+        waits on. Hazards on real time fall behind by up to a frame at each of their waits, more
+        at a low frame rate, so their volumes are judged in runs at every frame rate. Returns the
+        frame after the wait."""
         horizon = int((LEG_LIMIT + BOT_LOOKAHEAD) * FPS)
         frames = self.run(start + horizon)
+        others = {fps: self.run(None, self.document(start + horizon), frame_time(fps))
+                  for fps in FRAME_RATES if fps != FPS} if self.hazards else {}
         here = xz(frames[start - 1][POSITION])
+        floor = frames[start - 1][POSITION][1]
         points = [here] + path
         lengths = [dist(a, b) for a, b in zip(points, points[1:])]
         for f in range(start, start + int(LEG_LIMIT * FPS)):
-            if not self.in_the_way(frames, f + 1, points, lengths):
+            if not self.in_the_way(frames, f + 1, points, lengths, floor) and not any(
+                    self.in_the_way(o, f + 1, points, lengths, floor, fps) for fps, o in others.items()):
                 self.check_unharmed(frames, f)
                 return f + 1
         raise SystemExit(f"level {self.number}: the bots never left the way at {here}")
@@ -624,24 +630,27 @@ class Solver:
     def unharmed(frames):
         return all(v[HEARTS] is None or v[HEARTS] == 3 and not v[DYING] for v in frames.values())
 
-    def in_the_way(self, frames, go, points, lengths):
+    def in_the_way(self, frames, go, points, lengths, floor, fps=FPS):
+        """Whether walking the path from frame `go` (counted at FPS) meets a bot or a harmful
+        volume in these frames of a run at `fps` (bots: at FPS only)."""
         total = sum(lengths)
         steps = int(BOT_LOOKAHEAD * FPS)
-        floor = frames[go - 1][POSITION][1]
-        slack = int(HAZARD_SLACK * FPS)
+        slack = int(HAZARD_SLACK * fps)
         for k in range(steps + 1):
             s = WALK * max(0.0, k / FPS - START_LAG)
             if s > total + 0.5:
                 break
             p = self.along(points, lengths, min(s, total))
-            v = frames.get(go + k)
-            if v is None:
-                return True
-            for b in self.bots:
-                q = v[b]
-                if abs(p[0] - q[0]) < BOT_CLEAR[0] and abs(p[1] - q[2]) < BOT_CLEAR[1]:
+            if fps == FPS:
+                v = frames.get(go + k)
+                if v is None:
                     return True
-            if any(self.harms(frames.get(go + j), p, floor) for j in range(k - slack, k + slack + 1)):
+                for b in self.bots:
+                    q = v[b]
+                    if abs(p[0] - q[0]) < BOT_CLEAR[0] and abs(p[1] - q[2]) < BOT_CLEAR[1]:
+                        return True
+            now = round((go + k) * fps / FPS)
+            if self.hazards and any(self.harms(frames.get(now + j), p, floor) for j in range(-slack, slack + 1)):
                 return True
         return False
 
