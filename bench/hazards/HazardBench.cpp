@@ -1,17 +1,20 @@
 // A hazard level played headless by its solution timeline, with the frames that make objects (a
-// ball fired, an effect copy left behind: World::objectsMade grew) counted apart from the steady ones:
-//   hazard_bench [--level N] [--input FILE] [--content DIR] [--draw]
+// ball fired, an effect copy left behind: World::objectsMade grew) and those that only end objects
+// (an effect copy that has played out: fewer objects) counted apart from the steady ones:
+//   hazard_bench [--level N] [--input FILE] [--content DIR] [--draw]   (HAZARD_BENCH_VERBOSE=1
+//   lists the frames that allocated, by real time, to find the events behind them)
 // Plays build "main" from the level's scene with "SelectedLevel" N in a fresh settings file and
 // the timeline (default content/inputs/solutions/level-NN.json). Frames from the end of the start
 // sequence (7 s) while the level's scene runs are measured: for the steady frames the median and
 // 95th-percentile cost (game logic, physics, animators and audio state; nothing is drawn headless)
-// and the heap allocations per frame; for the frames that make objects, their number, cost and
-// allocations; and the most balls the level held at once.
+// and the heap allocations per frame; for the frames that make or end objects, their number, cost
+// and allocations; and the most balls the level held at once.
 // --draw plays the same run in a window (a display is needed: Xvfb) at the same fixed frame time
 // and reports the renderer's draw calls, mesh instances and shadow casters per frame (medians).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,10 +39,12 @@ constexpr int kBallCountEvery = 30;  // frames between counts of the balls
 struct Frames {
     std::vector<double> costs;  // microseconds
     std::vector<uint64_t> allocations;
-    void Add(double cost, uint64_t n) {
+    std::vector<double> times;  // real time
+    void Add(double cost, uint64_t n, double time) {
         if (costs.size() < kMaxFrames) {
             costs.push_back(cost);
             allocations.push_back(n);
+            times.push_back(time);
         }
     }
     uint64_t allocationTotal() const {
@@ -51,11 +56,12 @@ struct Frames {
 };
 
 struct Samples {
-    Frames steady, making;
+    Frames steady, making, ending;
     std::vector<double> drawCalls, meshInstances, shadowCasters;
     std::chrono::steady_clock::time_point last;
     uint64_t lastAllocations = 0;
     uint64_t lastMade = 0;
+    size_t lastObjects = 0;
     bool started = false;
     bool goal = false;
     int frame = 0;
@@ -77,9 +83,10 @@ int main(int argc, char** argv) {
 
     kw::RegisterGameTypes();
     Samples s;
-    for (Frames* f : {&s.steady, &s.making}) {
+    for (Frames* f : {&s.steady, &s.making, &s.ending}) {
         f->costs.reserve(kMaxFrames);
         f->allocations.reserve(kMaxFrames);
+        f->times.reserve(kMaxFrames);
     }
     for (auto* v : {&s.drawCalls, &s.meshInstances, &s.shadowCasters}) v->reserve(kMaxFrames);
     kw::bench::DiscardBuffer discard;
@@ -90,7 +97,10 @@ int main(int argc, char** argv) {
         const bool inLevel = world.FindFirst<kw::GameManager>() != nullptr;
         if (s.started && inLevel) {
             const double cost = std::chrono::duration<double, std::micro>(now - s.last).count();
-            (world.objectsMade() != s.lastMade ? s.making : s.steady).Add(cost, allocations - s.lastAllocations);
+            Frames& kind = world.objectsMade() != s.lastMade    ? s.making
+                           : world.objectCount() < s.lastObjects ? s.ending
+                                                                 : s.steady;
+            kind.Add(cost, allocations - s.lastAllocations, world.time().unscaledTime());
             if (const kw::Renderer* r = world.service<kw::Renderer>(); r && s.drawCalls.size() < kMaxFrames) {
                 s.drawCalls.push_back(r->stats().drawCalls);
                 s.meshInstances.push_back(r->stats().meshInstances);
@@ -104,6 +114,7 @@ int main(int argc, char** argv) {
         if (const kw::GameCompMenu* m = world.FindFirst<kw::GameCompMenu>()) s.goal = s.goal || m->open;
         if (const kw::EndZone* z = world.FindFirst<kw::EndZone>()) s.goal = s.goal || z->initiatedLoad;
         s.lastMade = world.objectsMade();
+        s.lastObjects = world.objectCount();
         s.last = std::chrono::steady_clock::now();
         s.lastAllocations = kw::bench::AllocationCount();
     });
@@ -112,19 +123,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     const Frames& st = s.steady;
-    const Frames& mk = s.making;
-    std::printf("level %d: %zu steady and %zu object-making frames measured, end %s\n", run.level, st.costs.size(),
-                mk.costs.size(), s.goal ? "reached" : "NOT reached");
+    std::printf("level %d: %zu steady, %zu object-making and %zu object-ending frames measured, end %s\n", run.level,
+                st.costs.size(), s.making.costs.size(), s.ending.costs.size(), s.goal ? "reached" : "NOT reached");
     std::printf("median_frame_us %.1f\np95_frame_us %.1f\nallocations_per_steady_frame %.3f\nsteady_frames_allocating %zu\n",
                 kw::bench::Percentile(st.costs, 0.5), kw::bench::Percentile(st.costs, 0.95),
                 st.costs.empty() ? 0.0 : double(st.allocationTotal()) / double(st.costs.size()), st.allocating());
-    if (!mk.costs.empty()) {
-        std::vector<double> n(mk.allocations.begin(), mk.allocations.end());
-        std::printf("making_frames %zu\nmaking_median_frame_us %.1f\nallocations_per_making_frame median %.0f, most %.0f\n",
-                    mk.costs.size(), kw::bench::Percentile(mk.costs, 0.5), kw::bench::Percentile(n, 0.5),
-                    kw::bench::Percentile(n, 1.0));
+    for (const auto& [name, f] : {std::pair{"making", &s.making}, std::pair{"ending", &s.ending}}) {
+        if (f->costs.empty()) continue;
+        std::vector<double> n(f->allocations.begin(), f->allocations.end());
+        std::printf("%s_frames %zu\n%s_median_frame_us %.1f\nallocations_per_%s_frame median %.0f, fewest %.0f, most %.0f\n",
+                    name, f->costs.size(), name, kw::bench::Percentile(f->costs, 0.5), name,
+                    kw::bench::Percentile(n, 0.5), kw::bench::Percentile(n, 0.0), kw::bench::Percentile(n, 1.0));
     }
     std::printf("most_balls %d\n", s.mostBalls);
+    if (std::getenv("HAZARD_BENCH_VERBOSE"))
+        for (const auto& [name, f] : {std::pair{"steady", &s.steady}, std::pair{"making", &s.making}, std::pair{"ending", &s.ending}})
+            for (size_t i = 0; i < f->costs.size(); ++i)
+                if (f->allocations[i])
+                    std::printf("  %s t=%.3f allocations=%llu\n", name, f->times[i], (unsigned long long)f->allocations[i]);
     if (draw)
         std::printf("draw_calls %.0f\nmesh_instances %.0f\nshadow_casters %.0f\n", kw::bench::Percentile(s.drawCalls, 0.5),
                     kw::bench::Percentile(s.meshInstances, 0.5), kw::bench::Percentile(s.shadowCasters, 0.5));
