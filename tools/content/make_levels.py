@@ -1163,6 +1163,11 @@ def fade_end(c, z):
 def sweeper_hall():
     """A sweeper to jump, a swinging blade to slip past and a key statue carried to the key wall."""
     c = Course("set2_sweeper", "Sweeper Hall", "temple", 20)
+    c.plan["story"] = ("The temple's guardians left their hall to its machines: a bronze bar sweeping the floor, "
+                       "a blade swinging across a doorway, and a wall that opens only for a key statue. The player "
+                       "learns to jump a hazard at the moment it comes rather than wait it out, to walk through a "
+                       "gap that a trap's rhythm leaves, and that a key need not be picked up to open a way: "
+                       "the statue is carried into the wall's socket and set down there.")
     c.spawn()
     c.camera((0, 8, -9), (28, 0, 0))
     c.ground(-4, 4, -4, 52)
@@ -1207,6 +1212,11 @@ def bell_tower():
     """A guardian before the gate; past it, the course end: the camera swings to the side, a tap
     on the bell opens the last gate, and the screen fades out at the goal."""
     c = Course("set2_bell", "Bell Tower", "temple", 21)
+    c.plan["story"] = ("At the foot of the bell tower the course ends: past the guardian and the gate the camera "
+                       "swings round to the side, and the great bell hangs in view. The player learns that the "
+                       "world itself can be touched (a tap on the bell tolls it and swings its gate open) and "
+                       "that a course may end in darkness instead of a menu: the goal counts the level, the "
+                       "screen fades out and the game goes back to the main menu.")
     c.spawn()
     c.camera((0, 8, -9), (28, 0, 0))
     c.ground(-4, 4, -4, 44)
@@ -1321,8 +1331,8 @@ def describe(plan):
         lines.append(f"- Moving platform {p['size'][0]:g} x {p['size'][1]:g} m: {fmt(p['from'])} to {fmt(p['to'])}, "
                      f"{p['travel']:g} s each way, rests {p['pause']:g} s at each end.")
     for load in plan["loads"]:
-        what = "Crate" if load["kind"] == "box" else f"Block {load['number']}"
-        to = "its target spot" if load["kind"] == "box" else f"slot {load['number']}"
+        what = "Key statue" if load.get("statue") else "Crate" if load["kind"] == "box" else f"Block {load['number']}"
+        to = "its socket" if load.get("statue") else "its target spot" if load["kind"] == "box" else f"slot {load['number']}"
         lines.append(f"- {what} (`{load['object']}`, {load['size']:g} m) on the floor at {fmt(load['at'])}; "
                      f"{to} at {fmt(load['target'])}.")
     modes = {"touch": "the Use button", "crane": "the Crane button", "keys": "the key E"}
@@ -1332,8 +1342,8 @@ def describe(plan):
                          f"{fmt(d['socket'])}: it moves `{d['moves']}` from {fmt(d['closed'])} to {fmt(d['open'])}.")
             continue
         if d["mode"] == "click":
-            lines.append(f"- Bell gate (`{d['object']}`): a tap on the bell, which hangs at {fmt(d['reach'])} (its "
-                         f"mouth), opens the gate at {fmt(d['open'])}.")
+            lines.append(f"- Bell gate (`{d['object']}`): a tap on the bell, whose middle hangs at {fmt(d['reach'])}, "
+                         f"opens the gate at {fmt(d['open'])}.")
             continue
         if d["mode"] == "ball":
             lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), opened by a ball through the hoop at "
