@@ -186,6 +186,15 @@ auto Between(glm::ivec3 a, glm::ivec3 b, int tolerance) {
     };
 }
 
+// A cloud in the sky: white, or a light grey where it is shaded (the channels close together and
+// all light).
+auto Cloud(int lightest, int spread) {
+    return [=](const unsigned char* p) {
+        const int low = std::min({p[0], p[1], p[2]}), high = std::max({p[0], p[1], p[2]});
+        return low >= lightest && high - low <= spread;
+    };
+}
+
 // A picture of a scene, not a cleared screen or a single panel: many colours, dark and light.
 void ExpectAPictureOfManyColours(const Image& image) {
     std::set<uint32_t> colours;
@@ -377,14 +386,17 @@ TEST_F(GameScreenshot, TheFirstLevelInPlay) {
                                          << "; the shot's frame: " << *shot.FrameAt(6);
     EXPECT_LT(shot.values["CameraTarget:rotation"][0].get<float>(), 30) << "the camera looks toward the horizon";
 
-    // The middle third of the screen, clear of the HUD's corners and the controls: sky along the
-    // top, colours of the course (not of the sky) low down.
+    // The middle third of the screen, clear of the HUD's corners and the controls: sky (with the
+    // first set's clouds drifting over it) along the top, colours of the course (not of the sky)
+    // low down.
     const json& fade = shot.values["/HUD/Fader:Image.color"];
     ASSERT_TRUE(fade.is_array()) << "the HUD's fader: " << fade;
     const auto sky = Between(Through(Rgb(shot.values["RenderSettings.skyTopColor"]), fade),
                              Through(Rgb(shot.values["RenderSettings.skyBottomColor"]), fade), 10);
     const Box top{kWidth / 3, kHeight - 24, kWidth * 2 / 3, kHeight}, low{kWidth / 3, 24, kWidth * 2 / 3, 150};
-    EXPECT_GT(Share(shot.image, top, sky), 0.95) << "sky along the top, " << top;
+    const auto cloud = Cloud(170, 24);
+    EXPECT_GT(Share(shot.image, top, [&](const unsigned char* p) { return sky(p) || cloud(p); }), 0.95)
+        << "sky along the top, " << top;
     EXPECT_LT(Share(shot.image, low, sky), 0.1) << "the course low down, " << low;
 
     // The HUD's heart and key counters: their digits in the text colour (a single digit covers

@@ -1,6 +1,7 @@
-// The effect templates that game code copies into levels: one-shot bursts play at once and remove
-// themselves once spent; the box and block marker waits for code and loops until stopped; the exit
-// gate's effect bursts when it is switched on.
+// The effect templates that game code copies into levels: one-shot bursts (a key, the start, a
+// lever, a ball bursting, the ball launcher's puff) play at once and remove themselves once spent;
+// the box and block marker waits for code and loops until stopped; the exit gate's effect bursts
+// when it is switched on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,7 +43,8 @@ struct EffectWorld {
 
 TEST(ContentEffects, OneShotBurstsPlayAtOnceAndRemoveThemselves) {
     for (const char* path : {"templates/effects/key_burst.json", "templates/effects/start_burst.json",
-                             "templates/effects/lever_burst.json"}) {
+                             "templates/effects/lever_burst.json", "templates/effects/ball_burst.json",
+                             "templates/effects/muzzle_puff.json"}) {
         SCOPED_TRACE(path);
         EffectWorld w;
         Object* o = w.Make(path);

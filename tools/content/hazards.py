@@ -298,9 +298,9 @@ def effect_templates():
              "startColor": color(WHITE), "endColor": color((1.0, 0.6, 0.6), 0.0), "gravityModifier": 0.4,
              "simulationSpace": "World", "shapeAngle": 90, "shapeRadius": 0.2, "maxParticles": 30,
              "stopAction": "Destroy"}
-    puff = dict(burst, bursts=[{"time": 0, "count": 14}], startSpeed=1.5, startSize=0.22, shapeAngle=25,
+    puff = dict(burst, bursts=[{"time": 0, "count": 24}], startSpeed=1.5, startSize=0.22, shapeAngle=25,
                 startColor=color((0.85, 0.85, 0.85), 0.8), endColor=color((0.7, 0.7, 0.7), 0.0), gravityModifier=-0.2,
-                maxParticles=14)
+                maxParticles=24)
     write_template("templates/effects/ball_burst.json", node("BallBurst", components=[burst]))
     write_template("templates/effects/muzzle_puff.json", node("MuzzlePuff", (0, 0, 0), (90, 0, 0), components=[puff]))
 
