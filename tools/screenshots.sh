@@ -14,8 +14,10 @@
 #                               capstan round, its door sliding aside
 #   docs/screenshots/poles.png  the pole corridor (level 9) at 12.55 s: the character waiting
 #                               between two slots while the beds of spikes shoot up around it
+#   docs/screenshots/sweeper.png the sweeper hall (level 21, the second set's scene) at 12.65 s: the
+#                               character at the top of its jump over the sweeper's turning bar
 # All are plain play: the level picture is what a player who walks from 4.2 s sees; the lever,
-# crane, blocks, capstan and poles pictures play the fingers of those levels' solutions
+# crane, blocks, capstan, poles and sweeper pictures play the fingers of those levels' solutions
 # (content/inputs/solutions/), moved from the 1920x1080 headless screen to the window's pixels (the
 # controls scale with it). Each run has a fresh settings file of its own and steps a fixed 1/60 s
 # per frame (--dt), so a picture shows the same moment however busy the machine is. Builds the game
@@ -67,4 +69,6 @@ shot capstan '{"SelectedLevel": 8, "OpenedLevel": 8}' 9.3 9.5 --scene-index 2 \
   --input "$(window_timeline content/inputs/solutions/level-08.json)"
 shot poles '{"SelectedLevel": 9, "OpenedLevel": 9}' 12.55 12.75 --scene-index 2 \
   --input "$(window_timeline content/inputs/solutions/level-09.json)"
-ls -l docs/screenshots/{menu,level,lever,crane,blocks,capstan,poles}.png
+shot sweeper '{"SelectedLevel": 20, "OpenedLevel": 20}' 12.65 12.85 --scene-index 3 \
+  --input "$(window_timeline content/inputs/solutions/level-20.json)"
+ls -l docs/screenshots/{menu,level,lever,crane,blocks,capstan,poles,sweeper}.png

@@ -60,8 +60,9 @@ const SoundCase kSounds[] = {
     {"sounds/levelcomplete.wav", 1, 4, false}, {"sounds/key.wav", 0.3f, 2, false},
     {"sounds/die.wav", 0.5f, 3, false},        {"sounds/cheer.wav", 0.5f, 3, false},
     {"sounds/select.wav", 0.3f, 2, false},     {"sounds/click.wav", 0.02f, 0.5f, false},
-    {"sounds/whoosh.wav", 0.3f, 2, false},     {"music/set1.wav", 10, 20, true},
-    {"music/set2.wav", 10, 20, true},          {"music/menu.wav", 10, 20, true},
+    {"sounds/whoosh.wav", 0.3f, 2, false},     {"sounds/toll.wav", 1.5f, 4, false},
+    {"music/set1.wav", 10, 20, true},          {"music/set2.wav", 10, 20, true},
+    {"music/menu.wav", 10, 20, true},
 };
 
 std::shared_ptr<const AudioClip> LoadClip(const std::string& path) {

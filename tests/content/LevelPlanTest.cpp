@@ -67,6 +67,13 @@ struct LevelWorld : test::PhysicsScene {
             if (c->object().tag() == tag) out.push_back(c);
         return out;
     }
+    // Trigger volumes that carry a tag, switched on or off.
+    std::vector<Collider*> Volumes(const std::string& tag) {
+        std::vector<Collider*> out;
+        for (Collider* c : Tagged(tag, true))
+            if (c->isTrigger) out.push_back(c);
+        return out;
+    }
 
     // The exit gate, or the leaf of a door that a device opens.
     static bool InGate(const Collider* c) {
@@ -194,7 +201,6 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
         bool inactiveToo = false;
     };
     const TagCase tags[] = {
-        {"Key", plan["keys"].size()},
         {"engel", plan["checkpoints"].size()},
         {"Bot", plan["bots"].size() + plan["tornadoes"].size() + HazardVolumes(plan), true},
         {"MovingPlatform", plan["platforms"].size() - ParentPlayerPlatforms(plan) + RiddenDevices(plan)},
@@ -202,9 +208,11 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
         {"gizlizemin", plan["hiddenFloors"].size() + plan["pits"].size()},
     };
     for (const TagCase& t : tags) EXPECT_EQ(w.Tagged(t.tag, t.inactiveToo).size(), t.count) << t.tag;
+    // The keys to collect are volumes; a key statue is solid.
+    EXPECT_EQ(w.Volumes("Key").size(), plan["keys"].size()) << "Key volumes";
     for (const json& k : plan["keys"]) {
         bool there = false;
-        for (Collider* c : w.Tagged("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
+        for (Collider* c : w.Volumes("Key")) there = there || glm::distance(c->transform().position(), V(k)) < 1e-3f;
         EXPECT_TRUE(there) << "a key at " << k;
     }
     for (const json& d : plan["devices"]) {
@@ -224,6 +232,78 @@ TEST_P(LevelPlan, TheLevelHoldsWhatItsPlanLists) {
     }
     if (!plan["goal"].is_null()) {
         EXPECT_LT(glm::distance(w.Tagged("hedef")[0]->transform().position(), V(plan["goal"])), 1e-3f);
+    }
+}
+
+// A box volume's world-space corners' extent (the set pieces stand upright, unturned but for yaw).
+struct Extent {
+    vec3 min{INFINITY}, max{-INFINITY};
+    bool Contains(vec3 p) const { return glm::all(glm::greaterThanEqual(p, min)) && glm::all(glm::lessThanEqual(p, max)); }
+};
+Extent ExtentOf(const Collider& c) {
+    Extent e;
+    const auto* box = dynamic_cast<const BoxCollider*>(&c);
+    if (!box) return e;
+    for (int k = 0; k < 8; ++k) {
+        const vec3 corner = box->center + box->size * 0.5f * vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+        const vec3 p = c.transform().TransformPoint(corner);
+        e.min = glm::min(e.min, p);
+        e.max = glm::max(e.max, p);
+    }
+    return e;
+}
+
+// The set pieces: a sweeper's bar low enough to jump with margin and long enough that no lane
+// passes round it; a key statue that the key wall's volume
+// sees while the character never counts it as a key (solid, tagged "Key", no volume of its own),
+// with its socket inside that volume.
+TEST_P(LevelPlan, ItsSweepersAreJumpedWithMarginAndItsKeyStatueStandsInItsKeyWallWithoutCountingAsAKey) {
+    ASSERT_NE(w.level, nullptr);
+    constexpr float kApex = 1.2f, kClearance = 0.6f;  // a jump's height, and what it keeps over a bar
+    for (const json& h : plan["hazards"]) {
+        if (h["kind"] != "sweeper") continue;
+        SCOPED_TRACE(h["object"].get<std::string>());
+        Transform* root = w.level->transform().Find(h["object"].get<std::string>());
+        ASSERT_NE(root, nullptr);
+        std::vector<Collider*> harm;
+        for (Collider* c : w.Volumes("Bot"))
+            if (c->transform().IsChildOf(*root)) harm.push_back(c);
+        ASSERT_FALSE(harm.empty());
+        const float top = h["top"], floor = V(h["at"]).y;
+        for (Collider* c : harm) EXPECT_LE(ExtentOf(*c).max.y - floor, top + 1e-3f) << "the bar's volume";
+        EXPECT_LE(top + kClearance, kApex) << "a jump clears the bar with margin";
+        EXPECT_GT(h["radius"].get<float>() + kRadius, 4.0f - kRadius - std::abs(V(h["at"]).x))
+            << "no lane round the bar's ends";
+    }
+    for (const json& l : plan["loads"]) {
+        if (!l.value("statue", false)) continue;
+        SCOPED_TRACE(l["object"].get<std::string>());
+        Transform* statue = w.level->transform().Find(l["object"].get<std::string>());
+        ASSERT_NE(statue, nullptr);
+        EXPECT_EQ(statue->object().tag(), "Key");
+        std::vector<Collider*> colliders;
+        statue->object().GetComponentsInChildren(colliders, true);
+        ASSERT_EQ(colliders.size(), 1u);
+        EXPECT_FALSE(colliders[0]->isTrigger) << "solid: the character counts Key volumes as keys";
+        EXPECT_EQ(&colliders[0]->object(), &statue->object());
+        const MovableBox* box = statue->object().GetComponent<MovableBox>();
+        ASSERT_TRUE(box && box->trigger);
+        // The socket's volume holds the spot the statue is set on and the drop from above it.
+        bool inVolume = false;
+        for (const json& d : plan["devices"]) {
+            if (d["mode"] != "statue") continue;
+            Transform* wall = w.level->transform().Find(d["object"].get<std::string>());
+            ASSERT_NE(wall, nullptr);
+            std::vector<Collider*> volumes;
+            wall->object().GetComponentsInChildren(volumes);
+            for (Collider* v : volumes) {
+                if (!v->isTrigger) continue;
+                const Extent b = ExtentOf(*v);
+                const vec3 spot = box->trigger->position();
+                inVolume = inVolume || (b.Contains(spot + vec3(0, 0.5f, 0)) && b.Contains(spot + vec3(0, 1.95f, 0)));
+            }
+        }
+        EXPECT_TRUE(inVolume) << "the statue set on its spot stands in the key wall's volume";
     }
 }
 

@@ -32,6 +32,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/hazards/Ball.h"
 #include "game/hazards/Door.h"
+#include "game/hazards/ObjectButton.h"
 #include "game/hazards/OnlyFrontOpenDoor.h"
 #include "game/hazards/OnlyFrontOpenDoubleDoor.h"
 #include "game/hazards/ParentPlayer.h"
@@ -121,11 +122,35 @@ struct TimedHazard {
                 const float start = m * cycle + off + warm;
                 if (within(start, start + burn + 3 * (m + 1) * kFrame)) return true;
             }
+        } else if (kind == "swing") {
+            // Held aside until the first pulse; then a swing across every `wait` s, a frame late at
+            // most each time.
+            const float wait = plan["wait"], sweep = plan["sweep"];
+            for (int n = std::max(1, int(t / wait) - 1); n <= int(t / wait) + 1; ++n)
+                if (within(n * wait, n * wait + sweep + (n + 1) * kFrame)) return true;
+        } else if (kind == "sweeper") {
+            return true;  // it never stops; where its bar reaches is BarNear's
         } else {
             ADD_FAILURE() << "no model of a " << kind;
         }
         return false;
     }
+
+    // Where a sweeper's bar lies t s after the level was made: along +X at first, turned by its
+    // speed since (yaw grows clockwise seen from above, as headings do).
+    vec3 BarEnd(float t) const {
+        const float yaw = Radians(plan["degreesPerSecond"].get<float>() * t), r = plan["radius"];
+        return V(plan["at"]) + r * vec3(std::cos(yaw), 0, -std::sin(yaw));
+    }
+    // Whether a sweeper's bar passes within reach of p (xz) at t.
+    bool BarNear(float t, vec3 p, float reach) const {
+        const vec3 c = V(plan["at"]), end = BarEnd(t);
+        const vec2 d = glm::normalize(vec2(end.x - c.x, end.z - c.z)), rel(p.x - c.x, p.z - c.z);
+        const float along = std::clamp(glm::dot(rel, d), -plan["radius"].get<float>(), plan["radius"].get<float>());
+        return glm::length(rel - d * along) < reach;
+    }
+    // A sweeper's reach: the bar's half width, the capsule's radius and a margin.
+    float BarReach() const { return plan["halfWidth"].get<float>() + 0.45f + 0.25f; }
 
     // Whether volume i is switched on and reaches the body now.
     bool Reaches(size_t i) const {
@@ -148,6 +173,7 @@ struct Playthrough : test::PhysicsScene {
     Ref<CameraTarget> cameraTarget;
     std::vector<Shuttle> bots, platforms, winds;
     std::vector<TimedHazard> hazards;
+    std::vector<std::pair<const TimedHazard*, Transform*>> barEnds;  // each sweeper and its bar's +X end
     int hazardModelErrors = 0;  // frames in which a volume harmed where its plan says it does not
     ControlSetup* controls = nullptr;  // the switchboard the devices poll
     Button* craneButton = nullptr;
@@ -170,6 +196,18 @@ struct Playthrough : test::PhysicsScene {
         Object& camera = world.CreateObject("Main Camera");  // looks along +Z: forward input walks +Z
         camera.SetTag("MainCamera");
         camera.AddComponent<Camera>();
+        // The level manager's records, as the level scene has them once the level is chosen (the
+        // traps take their sound from it as the level is made).
+        Object& records = world.CreateObject("GameManager");
+        records.SetActive(false);
+        GameManager& manager = records.AddComponent<GameManager>();
+        GameManager::manager = &manager;
+        {
+            ContentErrors errors;
+            if (auto marker = content.LoadTemplate("templates/effects/kup_marker.json", errors))
+                manager.kupParticle = Template(marker);
+            EXPECT_TRUE(errors.empty()) << Describe(errors);
+        }
         levelObject = Make(plan["template"]);
         if (!levelObject) return;
         if (!plan["finale"].is_null()) {
@@ -178,12 +216,7 @@ struct Playthrough : test::PhysicsScene {
             auto t = content.LoadTemplate(plan["finale"]["template"], errors);
             if (t) world.Instantiate(Template(t), &levelObject->transform());
         }
-        // The level manager's records, as the level scene has them once the level is chosen.
-        Object& records = world.CreateObject("GameManager");
-        records.SetActive(false);
-        GameManager& manager = records.AddComponent<GameManager>();
         manager.activeLevel = levelObject->GetComponent<Level>();
-        GameManager::manager = &manager;
         const json& spawn = plan["spawn"];
         character = Make("templates/characters/knight.json", V(spawn), Euler(0, spawn[3].get<float>(), 0));
         if (!character) return;
@@ -237,6 +270,11 @@ struct Playthrough : test::PhysicsScene {
             }
             hazards.push_back(std::move(hazard));
         }
+        for (const TimedHazard& h : hazards)
+            if (h.plan["kind"] == "sweeper") {
+                barEnds.emplace_back(&h, levelObject->transform().Find(h.plan["ends"][1].get<std::string>()));
+                EXPECT_NE(barEnds.back().second, nullptr) << h.plan["ends"][1];
+            }
         n = 0;
         for (const json& p : plan["platforms"]) {
             Shuttle s{V(p["from"]), V(p["to"]), p["travel"], p["pause"]};
@@ -265,6 +303,8 @@ struct Playthrough : test::PhysicsScene {
                     worstModelError = std::max(worstModelError, glm::distance(s.At(time), s.actual->position()));
         for (const Shuttle& s : winds)
             if (s.actual) worstWindError = std::max(worstWindError, glm::distance(s.At(time), s.actual->position()));
+        for (const auto& [h, end] : barEnds)
+            worstModelError = std::max(worstModelError, glm::distance(h->BarEnd(time), end->position()));
         for (TimedHazard& h : hazards)
             for (size_t i = 0; i < h.volumes.size(); ++i)
                 if (h.Reaches(i)) {
@@ -283,7 +323,8 @@ struct Playthrough : test::PhysicsScene {
         bool stopped = false;  // the walk has come to its next stop: hazards are waited for there
         for (size_t i = next; i < route.size() && t < 6; ++i) {
             const std::string how = route[i]["how"];
-            stopped = stopped || how == "wait" || how == "ride" || how == "use" || how == "carry" || how == "push";
+            stopped = stopped || how == "wait" || how == "ride" || how == "use" || how == "carry" || how == "push" ||
+                      how == "hop";
             vec3 to = V(route[i]["at"]);
             float length = glm::distance(vec2(at.x, at.z), vec2(to.x, to.z));
             for (float d = 0; d <= length; d += 0.1f) {
@@ -296,6 +337,10 @@ struct Playthrough : test::PhysicsScene {
                     }
                 for (const TimedHazard& h : hazards)
                     for (size_t k = 0; k < h.volumes.size() && !stopped; ++k) {
+                        if (h.plan["kind"] == "sweeper") {
+                            if (h.BarNear(time + when, p, h.BarReach())) return true;
+                            continue;
+                        }
                         const vec3 q = test::HazardVolumeAt(h.plan, k), size = V(h.plan["size"]);
                         if (std::abs(p.x - q.x) < size.x / 2 + 0.75f && std::abs(p.z - q.z) < size.z / 2 + 0.75f &&
                             h.Harmful(k, time + when))
@@ -304,6 +349,14 @@ struct Playthrough : test::PhysicsScene {
             }
             t += length / kWalk;
             at = to;
+            if (route[i]["how"] == "hop") {
+                // Standing in the sweep to jump its bar: only on the way in, and a moment after,
+                // must it keep clear.
+                const TimedHazard& h = hazards[route[i]["hazard"].get<size_t>()];
+                for (float d = 0; d <= 0.3f; d += kFrame)
+                    if (h.BarNear(time + t + d, at, h.BarReach())) return true;
+                break;
+            }
         }
         return false;
     }
@@ -352,7 +405,12 @@ struct Playthrough : test::PhysicsScene {
     void Use(const json& device, int frame) {
         const bool down = frame < 6;
         if (frame == 0) fingerDownAt = -1;
-        if (device["mode"] == "keys") {
+        if (device["mode"] == "click") {
+            // A finger on the thing itself: the press the event system's ray brings it.
+            Transform* thing = levelObject->transform().Find(device["object"].get<std::string>());
+            ObjectButton* button = thing ? thing->object().GetComponentInChildren<ObjectButton>() : nullptr;
+            if (frame == 0 && button) button->OnPointerDown(PointerEvent{});
+        } else if (device["mode"] == "keys") {
             keyE = down;
         } else if (device["mode"] == "crane") {
             if (frame == 5 && craneButton && craneButton->object().activeInHierarchy()) craneButton->Press();
@@ -415,6 +473,7 @@ struct Playthrough : test::PhysicsScene {
         bool jumped = false;
         float waited = 0;
         int pressing = 0;
+        float hopEnd = 0;
         vec3 last(NAN);
         Carry carry;
         while (step < route.size() && time < limitSeconds) {
@@ -432,6 +491,26 @@ struct Playthrough : test::PhysicsScene {
             if (how == "use") {
                 Use(plan["devices"][route[step]["device"].get<size_t>()], pressing++);
                 done = pressing > 12;  // the finger up again, whenever it went down
+            } else if (how == "hop") {
+                // Standing, jump so as to be at the top (0.4 s up) as the sweeper's bar passes.
+                const TimedHazard& h = hazards[route[step]["hazard"].get<size_t>()];
+                if (!jumped) {
+                    float first = -1, last = -1;
+                    for (float d = 0; d < 4 && last < 0; d += kFrame) {
+                        const bool near = h.BarNear(time + d, here, h.BarReach());
+                        if (near && first < 0) first = d;
+                        if (!near && first >= 0) last = d;
+                    }
+                    if (last >= 0 && (first + last) / 2 <= 0.4f + kFrame && controller->Grounded) {
+                        inputs->JumpInput(true);
+                        jumped = true;
+                        hopEnd = time + last;
+                    }
+                } else {
+                    done = controller->Grounded && time > hopEnd;
+                }
+                waited += kFrame;
+                if (waited > 25) return step;
             } else if (how == "carry") {
                 done = CarryStep(route[step]["load"], pressing++, carry);
                 if (pressing > 100) return step;

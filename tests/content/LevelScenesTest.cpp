@@ -16,6 +16,7 @@
 
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/Collider.h"
 #include "engine/render/Lighting.h"
 #include "engine/ui/Camera.h"
 #include "game/character/CameraManager.h"
@@ -113,6 +114,15 @@ protected:
         walk(root.transform());
         return out;
     }
+    // The keys to collect: volumes tagged "Key" (a key statue is tagged "Key" too, but solid).
+    std::vector<Object*> KeyPickups(Object& root) const {
+        std::vector<Object*> out;
+        for (Object* o : Tagged(root, "Key")) {
+            const Collider* c = o->GetComponent<Collider>();
+            if (c && c->isTrigger) out.push_back(o);
+        }
+        return out;
+    }
     static bool Below(const Transform& t, const Transform& root) {
         for (const Transform* p = &t; p; p = p->parent())
             if (p == &root) return true;
@@ -152,7 +162,7 @@ TEST_F(LevelScenes, EveryLevelIsAuthoredInactiveWithItsSpawnItsOwnDoorItsKeysAnd
             ASSERT_TRUE(level->door) << "the keys open the level's exit door";
             EXPECT_TRUE(Below(level->door->transform(), root.transform())) << "its own door, not another level's";
             EXPECT_GT(level->keyCount, 0);
-            EXPECT_EQ(Tagged(root, "Key").size(), size_t(level->keyCount)) << "as many keys as the level counts";
+            EXPECT_EQ(KeyPickups(root).size(), size_t(level->keyCount)) << "as many keys as the level counts";
             bool last = i + 1 == gm.Levels.size();
             size_t goals = Tagged(root, "hedef").size(), finales = Tagged(root, "End2").size();
             if (s.mayan && last) {
@@ -189,7 +199,7 @@ TEST_F(LevelScenes, EveryPlannedFirstSetLevelPlaysUnderItsNumberWithItsOverviewP
         EXPECT_LT(glm::distance(local(*level->spawnPoint), test::PlanVec(plan["spawn"])), 1e-3f);
         EXPECT_LT(glm::distance(local(level->door->transform()), test::PlanVec(plan["door"])), 1e-3f);
         EXPECT_EQ(level->keyCount, plan["keyCount"].get<int>());
-        const std::vector<Object*> keys = Tagged(level->object(), "Key");
+        const std::vector<Object*> keys = KeyPickups(level->object());
         for (const json& k : plan["keys"])
             EXPECT_TRUE(std::any_of(keys.begin(), keys.end(), [&](Object* key) {
                 return glm::distance(local(key->transform()), test::PlanVec(k)) < 1e-3f;

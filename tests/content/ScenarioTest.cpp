@@ -1,8 +1,9 @@
 // The game played headless through the keyway command on the project's content, with the
-// timelines of content/inputs/scenarios and a fresh settings file per run: a fresh install walked
-// from the boot scene through level 0 with the joystick and on to level 1; hearts lost on hidden
-// floors and one won back by a rewarded advert; the in-place change after level 17 and the second
-// set from the menu; the mixer through a pause. The checks read the traced states (which frame
+// timelines of content/inputs/scenarios (and one level's solution) and a fresh settings file per
+// run: a fresh install walked from the boot scene through level 0 with the joystick and on to
+// level 1; hearts lost on hidden floors and one won back by a rewarded advert; the in-place change
+// after level 17 and the second set from the menu; the mixer through a pause; a level that ends in
+// the fade-out, back to the main menu. The checks read the traced states (which frame
 // something happened in, and in what order), so small shifts of timing do not matter.
 #include <gtest/gtest.h>
 
@@ -64,13 +65,14 @@ struct Played {
     }
 };
 
-// Plays a scenario timeline of the project; settings is the settings file's text ("" = a fresh install).
+// Plays a timeline of the project (a scenario by its name, or another under content/inputs by
+// its path there); settings is the settings file's text ("" = a fresh install).
 Played Play(const std::string& scenario, double seconds, const std::vector<std::string>& traces,
             const std::string& settings, const char* adverts = "none", std::optional<int> sceneIndex = std::nullopt) {
     RegisterGameTypes();
     Sandbox box;
     if (!settings.empty()) box.File("settings.json", settings);
-    fs::path timeline = ProjectContent() / "inputs/scenarios" / scenario;
+    fs::path timeline = ProjectContent() / "inputs" / (scenario.find('/') == std::string::npos ? "scenarios" : "") / scenario;
     EXPECT_TRUE(fs::exists(timeline)) << timeline;
     std::vector<std::string> args{
         "--headless", "--content", ProjectContent().string(), "--seconds", std::to_string(seconds), "--adverts",
@@ -303,6 +305,59 @@ TEST(Scenario, PauseAndResumeSetTheMixerFromTheSoundSwitches) {
         }
     }
     EXPECT_EQ(r.TimeScale(r.size() - 1), 1);
+}
+
+// Level 21 (the bell tower) played by its solution from the second set's scene: its goal lies in
+// the end zone, past the end marker. The goal records the level as done; the screen's fader
+// darkens by 0.08 of what is left each frame (not each second) from the frame the zone and the
+// marker both hold, the boot scene loads directly on the frame it passes 0.95 (the 36th), and it
+// goes on to the main menu: the level-complete menu never opens, and the next level is open.
+TEST(Scenario, TheBellTowerFadesOutAtItsGoalAndGoesBackToTheMainMenuWithTheNextLevelOpen) {
+    const std::string goal = "oyunKontrol.hedef", complete = "GameUI.levelCompMenu:active";
+    const std::string zone = "/Level3/Hazards/EndZone", marker = zone + "/EndMarker:EndTrigger.reachedTheEnd";
+    const std::string fading = zone + ":EndZone.startFade", loading = zone + ":EndZone.initiatedLoad";
+    const std::string fader = zone + "/FadeCanvas/Fader:Image.color", opened = "settings:OpenedLevel";
+    Played r = Play("solutions/level-21.json", 45,
+                    {kActiveLevel, goal, marker, fading, loading, fader, complete, opened, "MenuManager:active"},
+                    R"({"OpenedLevel": 21, "SelectedLevel": 21})", "none", 3);
+    ASSERT_GT(r.size(), 600u);
+    EXPECT_EQ(r.Value(0, opened), 21);
+
+    size_t reached = r.FirstWith(goal, true);
+    ASSERT_LT(reached, r.size()) << "the goal was not reached";
+    EXPECT_EQ(r.Value(reached, kActiveLevel), "/Level3");
+    EXPECT_EQ(r.Value(reached, opened), 22) << "the goal records the level as done";
+    size_t passed = r.FirstWith(marker, true);
+    ASSERT_LT(passed, reached) << "the end marker lies before the goal";
+
+    // The fade: from the frame the zone is entered (the marker already passed), each frame's alpha
+    // the last one's plus 0.08 of what was left.
+    size_t start = r.FirstWith(fading, true);
+    ASSERT_LT(start, r.size());
+    EXPECT_LE(start, reached + 1) << "the goal stands in the zone";
+    size_t left = r.First([&](size_t i) { return r.Scene(i) != 3; }, start);
+    ASSERT_LT(left, r.size()) << "the level scene was never left";
+    float alpha = r.Value(start - 1, fader)[3];
+    EXPECT_EQ(alpha, 0.0f) << "clear until then";
+    for (size_t i = start; i < left; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        float now = r.Value(i, fader)[3];
+        EXPECT_NEAR(now, alpha + (1 - alpha) * 0.08f, 1e-5f);
+        EXPECT_LE(now, 0.95f);
+        EXPECT_EQ(r.Value(i, loading), false);
+        alpha = now;
+    }
+    // The next frame's step passes 0.95 and loads: that frame already ends in the boot scene.
+    EXPECT_GT(alpha + (1 - alpha) * 0.08f, 0.95f);
+    EXPECT_EQ(left - start, 35u) << "0.92 to the 36th power is the first below 0.05";
+
+    // Straight to the boot scene, and on to the main menu; no level-complete menu on the way.
+    EXPECT_EQ(r.Scene(left), 0) << "the boot scene, directly";
+    size_t menu = r.First([&](size_t i) { return r.Scene(i) == 1; }, left);
+    ASSERT_LT(menu, r.size()) << "the main menu never came back";
+    for (size_t i = 0; i < r.size(); ++i) ASSERT_NE(r.Value(i, complete), true) << "frame " << i;
+    EXPECT_EQ(r.Value(r.size() - 1, opened), 22) << "the next level is open in the menu";
+    EXPECT_EQ(r.Value(r.size() - 1, "MenuManager:active"), true);
 }
 
 }  // namespace

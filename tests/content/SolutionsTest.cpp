@@ -6,7 +6,8 @@
 // device: only with the keyboard); it must work every device of the level until the device has
 // moved what it moves where it sends it, collect every key, keep a heart, reach the goal and
 // unlock the next level, or, on the last temple level, end with the course-end swing and the flag
-// finale's game-complete panel. The checks read traced states, not frame numbers.
+// finale's game-complete panel; a level that ends in the fade-out goes back to the main menu
+// instead of opening the level-complete menu. The checks read traced states, not frame numbers.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -39,7 +40,8 @@ constexpr Solution kSolutions[] = {
     {3, 2, false, Hands::Fingers},  {4, 2, false, Hands::Keyboard}, {5, 2, false, Hands::Fingers},
     {6, 2, false, Hands::Fingers},  {7, 2, false, Hands::Fingers},  {8, 2, false, Hands::Fingers},
     {9, 2, false, Hands::Fingers},  {10, 2, false, Hands::Fingers},
-    {18, 3, false, Hands::Fingers}, {19, 3, false, Hands::Fingers}, {23, 3, true, Hands::Fingers},
+    {18, 3, false, Hands::Fingers}, {19, 3, false, Hands::Fingers}, {20, 3, false, Hands::Fingers},
+    {21, 3, false, Hands::Fingers}, {23, 3, true, Hands::Fingers},
 };
 
 bool KeyboardLevel(const json& plan) {
@@ -177,22 +179,26 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
     EXPECT_FALSE(Contains(p.result.log, "skipped")) << p.result.log;
     const size_t last = p.frames.size() - 1;
     EXPECT_LT(p.Real(last), kRunLimit - 1) << "the timeline's quit ended the run";
-    EXPECT_EQ(p.frames[last]["scene"], s.scene);
-    EXPECT_EQ(p.Value(last, level), "/Level" + std::to_string(ListIndex(s.level))) << "the selected level was played";
+    // A level that ends in the fade-out is left for the main menu after its goal: what it held is
+    // read at the goal.
+    const bool fades = !plan["fade"].is_null();
+    std::vector<size_t> goals = p.Rises(goal);
+    const size_t inLevel = fades && !goals.empty() ? goals[0] : last;
+    EXPECT_EQ(p.frames[inLevel]["scene"], s.scene);
+    EXPECT_EQ(p.Value(inLevel, level), "/Level" + std::to_string(ListIndex(s.level))) << "the selected level was played";
     EXPECT_EQ(p.Value(0, opened), s.level);
 
     const int total = plan["keyCount"];
     ASSERT_GT(total, 0);
-    EXPECT_EQ(p.Value(last, needed), total);
-    EXPECT_EQ(p.Value(last, keys), total) << "every key collected";
+    EXPECT_EQ(p.Value(inLevel, needed), total);
+    EXPECT_EQ(p.Value(inLevel, keys), total) << "every key collected";
 
     int fewest = 3;
     for (size_t i = 0; i < p.frames.size(); ++i)
         if (p.Value(i, hearts).is_number()) fewest = std::min(fewest, p.Value(i, hearts).get<int>());
     EXPECT_GE(fewest, 1) << "a heart kept all the way";
-    EXPECT_GE(p.Value(last, hearts).get<int>(), 1);
+    EXPECT_GE(p.Value(inLevel, hearts).get<int>(), 1);
 
-    std::vector<size_t> goals = p.Rises(goal);
     // Every device was worked: what it moves started at rest and got where the device sends it
     // (a door opened all the way) before the goal.
     const size_t end = goals.empty() ? last : goals[0];
@@ -233,7 +239,14 @@ TEST_P(SolutionRun, CollectsEveryKeyKeepsAHeartAndFinishesTheLevel) {
         EXPECT_EQ(p.Value(goals[0], keys), total) << "the keys were in before the goal";
         EXPECT_EQ(p.Value(goals[0] - 1, opened), s.level);
         EXPECT_EQ(p.Value(last, opened), s.level + 1) << "the next level is unlocked";
-        EXPECT_EQ(p.Value(last, complete), true) << "the level-complete menu followed";
+        if (fades) {
+            // The screen fades out in place of the level-complete menu, and the boot scene leads
+            // back to the main menu.
+            EXPECT_EQ(p.frames[last]["scene"], 1) << "back in the main menu";
+            for (size_t i = 0; i < p.frames.size(); ++i) EXPECT_NE(p.Value(i, complete), true) << "at " << i;
+        } else {
+            EXPECT_EQ(p.Value(last, complete), true) << "the level-complete menu followed";
+        }
     }
 }
 

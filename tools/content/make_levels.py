@@ -20,6 +20,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import hazards  # noqa: E402
 import mechanisms  # noqa: E402
 import props  # noqa: E402
+import setpieces  # noqa: E402
 from make_characters import HOLD_POINT  # noqa: E402
 from kwscene import CONTENT, box_collider, color, node, shape, write_json, write_template  # noqa: E402
 
@@ -27,6 +28,7 @@ HALF_WIDTH = 4.0  # the walkway spans x = -4 .. 4
 LAND = -1.0       # height of the land around the course
 WALK, SPRINT = 2.0, 5.335
 CARRY = 1.0  # seconds a pick-up or put-down of a load takes in the plan's estimate
+HOP = 2.0    # seconds a hop over a sweeper takes in the plan's estimate, with the wait for the bar
 # At the goal the character turns to face endAngle + 180 and the camera, 5 m away, looks along
 # endAngle toward it. Looking back down the course (-Z), the camera stands between the goal and
 # the end wall, with the goal, the character and the gate before it; looking along the course it
@@ -532,13 +534,19 @@ class Course:
         standing here: pick up a load, or put it down) or push (hold the stick forward with a
         capstan's bar held until its door is open, ending about here); a fourth value is a note,
         a fifth the seconds a wait, ride or push takes (for use: the device's index in the plan;
-        for carry: the load's), a sixth the device that a wait, ride or push waits for."""
+        for carry: the load's), a sixth the device that a wait, ride or push waits for. A hop
+        jumps in place over a hazard as it comes (a fifth value: the hazard's index in the plan).
+        A step may end in a dict of further keys of its entry (a wait's "hazard": the hazard it
+        waits on)."""
         out = []
         seconds = waits
         prev = None
         for s in steps:
+            extra = s[-1] if isinstance(s[-1], dict) else {}
+            s = s[:-1] if extra else s
             x, y, z, how = s[:4]
             entry = {"at": [x, y, z], "how": how}
+            entry.update(extra)
             if len(s) > 4:
                 entry["note"] = s[4]
             if how == "use" or how in ("wait", "ride", "push") and len(s) > 6:
@@ -546,6 +554,9 @@ class Course:
             if how == "carry":
                 entry["load"] = s[5]
                 seconds += CARRY
+            elif how == "hop":
+                entry["hazard"] = s[5]
+                seconds += HOP
             elif how in ("wait", "ride", "push"):
                 entry["seconds"] = s[5] if len(s) > 5 else 0
                 seconds += entry["seconds"]
@@ -557,9 +568,8 @@ class Course:
         self.plan["estimatedSeconds"] = round(seconds, 1)
 
     def build(self):
-        if self.theme_name == "meadow":
-            floors = self.plan["floors"]
-            self.clouds(min(f[2] for f in floors), max(f[3] for f in floors))
+        floors = self.plan["floors"]
+        self.clouds(min(f[2] for f in floors), max(f[3] for f in floors))
         level = {"type": "Level", "spawnPoint": "#spawn", "door": "#door", "heartCount": 3,
                  "keyCount": self.plan["keyCount"], "endAngle": self.plan["endAngle"]}
         children = [self.spawn_node] + [node(group, components=STATIC_SCENERY if group == "Scenery" else None,
@@ -1085,11 +1095,159 @@ def swamp_stones():
     return c.build()
 
 
+# ---- the temple's set pieces, placed in a course
+
+def sweeper(c, x, z):
+    """A sweeper turning about its post at (x, z); returns its index among the plan's hazards."""
+    name = c.name("Sweeper")
+    c.groups["Hazards"].append(node(name, (x, 0, z), template="templates/setpieces/sweeper.json"))
+    t = setpieces.SWEEPER
+    c.plan["hazards"].append({
+        "kind": "sweeper", "object": f"Hazards/{name}", "at": [x, 0, z], "volumes": [f"Hazards/{name}/Rotor/Harm"],
+        "size": list(setpieces.SWEEPER_HARM), "detached": False,
+        "ends": [f"Hazards/{name}/Rotor/EndA", f"Hazards/{name}/Rotor/EndB"], "radius": t["radius"],
+        "degreesPerSecond": t["step"] * 50, "top": t["top"], "halfWidth": t["halfWidth"], "clock": "physics"})
+    return len(c.plan["hazards"]) - 1
+
+
+def swing_trap(c, z):
+    """A cross wall at z with a 2.2 m doorway and the swinging trap's blade across it."""
+    for x0, x1 in ((-HALF_WIDTH, -1.1), (1.1, HALF_WIDTH)):
+        c.wall(x0, x1, z - 0.3, z + 0.3, 0.0, 5.0, 3.2)
+    name = c.name("SwingTrap")
+    c.groups["Hazards"].append(node(name, (0, 0, z), template="templates/setpieces/swing_trap.json"))
+    t = setpieces.SWING
+    # The blade starts held to the right (+X).
+    rest = (round(t["length"] * math.sin(math.radians(t["swing"])), 4), 0, -t["ahead"])
+    c.plan["hazards"].append({
+        "kind": "swing", "object": f"Hazards/{name}", "at": [0, 0, z], "volumes": [f"Hazards/{name}/Pendulum/Blade"],
+        "size": list(setpieces.BLADE_HARM), "detached": False, "offsets": [list(rest)], "plane": z - t["ahead"],
+        "swing": t["swing"], "wait": t["wait"], "sweep": t["sweep"], "clock": "real"})
+    return len(c.plan["hazards"]) - 1
+
+
+def key_wall(c, z, statue_at):
+    """A key wall in a cross wall at z and its key statue lying on the floor at statue_at; returns
+    the wall's device index and the statue's load index."""
+    t = setpieces.KEY_WALL
+    sx, _, sz = t["socket"]
+    socket = (sx, 0.0, z + sz)
+    index = c.device("keywall", "templates/setpieces/key_wall.json", (0, 0, z), "statue", None, None, "Track/Leaf",
+                     (0, 0, z), (t["slide"], 0, z))
+    wall = c.groups["Hazards"][-1]
+    wall["id"] = wall["name"].lower()
+    c.plan["devices"][index]["socket"] = list(socket)
+    name = c.name("KeyStatue")
+    spot = {"type": "MovableBox", "trigger": f"#{wall['id']}/Socket/Spot"}
+    load = c.load("box", lambda centre: dict(node(name, centre, template="templates/setpieces/key_statue.json"),
+                                             components=[spot]), statue_at, socket)
+    c.plan["loads"][load]["statue"] = True
+    return index, load
+
+
+def bell_gate(c, z):
+    """A cross wall at z with the bell gate in its middle; returns the gate's device index."""
+    t = setpieces.BELL
+    hx, hy, hz = t["hang"]
+    return c.device("bellgate", "templates/setpieces/bell_gate.json", (0, 0, z), "click", (hx, hy - t["radius"], z + hz),
+                    12.0, "Hinge", (0, 0, z), (0, 0, z))
+
+
+def fade_end(c, z):
+    """The end zone from z (3 m deep) with its end marker 3.5 m before it; the goal goes in it."""
+    c.groups["Hazards"].append(node("EndZone", (0, 0, z), template="templates/setpieces/end_zone.json"))
+    c.plan["fade"] = {"marker": [0.0, 0.0, z - setpieces.END_MARKER_BEFORE], "zone": [0.0, 0.0, z],
+                      "depth": 3.0, "fadeSpeed": setpieces.END_FADE}
+
+
+def sweeper_hall():
+    """A sweeper to jump, a swinging blade to slip past and a key statue carried to the key wall."""
+    c = Course("set2_sweeper", "Sweeper Hall", "temple", 20)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 52)
+    c.key(2.5, 1.0, 4)
+    c.checkpoint(6.5)
+    sweep = sweeper(c, 0, 12)
+    c.checkpoint(17.5)
+    swing = swing_trap(c, 22)
+    c.key(2.6, 1.0, 26)
+    wall, statue = key_wall(c, 34, (2.2, 0, 29.5))
+    c.gate(40)
+    c.goal(0, 44)
+    c.sides(-4, 48)
+    c.pillars(-2, 48)
+    c.pyramid(48)
+    c.route([
+        (0, 0, 0, "walk"),
+        (2.5, 0, 4, "walk", "key 1"),
+        (-3.0, 0, 9.2, "walk", "the left lane, where the sweeper's bar ends turn past"),
+        (-3.0, 0, 9.2, "wait", "until the bar has swept past the lane", 1.0, {"hazard": sweep}),
+        (-3.0, 0, 12.0, "walk", "into the sweep, beside the post"),
+        (-3.0, 0, 12.0, "hop", "jump as the bar comes; it passes under the feet", sweep),
+        (-3.0, 0, 14.8, "walk", "out of the sweep before the other end comes round"),
+        (0, 0, 19.4, "walk", "the checkpoint at z 17.5; before the swinging blade"),
+        (0, 0, 19.4, "wait", "the blade swings to one side and stays there 1.9 s", 2.0, {"hazard": swing}),
+        (0, 0, 24.0, "walk", "through the doorway while the blade is held aside"),
+        (2.6, 0, 26, "walk", "key 2"),
+        (2.2, 0, 28.3, "walk", "before the key statue"),
+        (2.2, 0, 28.3, "carry", "Hold: the statue is taken up", statue),
+        (-2.4, 0, 29.6, "walk"),
+        (-2.4, 0, 30.6, "walk", "before the socket, left of the shut wall"),
+        (-2.4, 0, 30.6, "carry", "Hold again: the statue is set in its socket and the wall slides aside", statue),
+        (-2.4, 0, 30.6, "wait", "the wall is open in a moment", 0.5, wall),
+        (0, 0, 32.4, "walk"),
+        (0, 0, 37.5, "walk", "through the doorway"),
+        (0, 0, 44, "walk", "through the gate to the goal"),
+    ])
+    return c.build()
+
+
+def bell_tower():
+    """A guardian before the gate; past it, the course end: the camera swings to the side, a tap
+    on the bell opens the last gate, and the screen fades out at the goal."""
+    c = Course("set2_bell", "Bell Tower", "temple", 21)
+    c.spawn()
+    c.camera((0, 8, -9), (28, 0, 0))
+    c.ground(-4, 4, -4, 44)
+    c.key(-2.5, 1.0, 4)
+    c.checkpoint(7)
+    c.bot(0, 10.5, 0, 3.0, 5.0)
+    c.key(2.5, 1.0, 14)
+    c.gate(19)
+    # The course end: the camera swings round to the side and the look zone goes, leaving the
+    # screen's right half free for a tap on the bell.
+    c.groups["Hazards"].append(node("CourseEnd", (0, 0, 22), tag="End", components=[
+        box_collider((2 * HALF_WIDTH - 0.2, 3.0, 0.6), True, (0, 1.5, 0))]))
+    c.plan["end"] = [0.0, 0.0, 22.0]
+    bell = bell_gate(c, 28)
+    fade_end(c, 35.0)
+    c.goal(0, 36.25)
+    c.sides(-4, 40.5)
+    c.pillars(-2, 40)
+    c.pyramid(40.5)
+    c.route([
+        (0, 0, 0, "walk"),
+        (-2.5, 0, 4, "walk", "key 1"),
+        (-2.5, 0, 8.5, "walk", "the checkpoint at z 7"),
+        (-2.5, 0, 8.5, "wait", "cross z 10.5 on the -X side while the guardian is at the +X end", 2.5),
+        (-2.5, 0, 12.5, "walk"),
+        (2.5, 0, 14, "walk", "key 2"),
+        (0, 0, 17, "walk"),
+        (0, 0, 20.5, "walk", "through the gate"),
+        (0, 0, 24.5, "walk", "the End volume at z 22 swings the camera round to the side"),
+        (0, 0, 24.5, "use", "tap the bell on the screen: it tolls and the gate swings open", bell),
+        (0, 0, 24.5, "wait", "the gate takes a second to open", 1.2, bell),
+        (0, 0, 36.25, "walk", "through the gate, past the end marker at z 31.5, to the goal in the end zone"),
+    ])
+    return c.build()
+
+
 def summit_shrine():
     """The last level: a moving slab over a chasm, a guardian, and the finale on the summit: the
     "End" volume swings the camera round, then the "End2" volume (the finale template, placed
     by the scene under this level) raises the flag."""
-    c = Course("set2_summit", "Summit Shrine", "temple", 20)
+    c = Course("set2_summit", "Summit Shrine", "temple", 22)
     route = crossing(c, 46, "slab")
     c.key(2.65, 1.0, 25)
     c.bot(0, 28, 0, 3.0, 5.0)
@@ -1169,6 +1327,14 @@ def describe(plan):
                      f"{to} at {fmt(load['target'])}.")
     modes = {"touch": "the Use button", "crane": "the Crane button", "keys": "the key E"}
     for d in plan["devices"]:
+        if d["mode"] == "statue":
+            lines.append(f"- Key wall (`{d['object']}`), open while the key statue stands in its socket at "
+                         f"{fmt(d['socket'])}: it moves `{d['moves']}` from {fmt(d['closed'])} to {fmt(d['open'])}.")
+            continue
+        if d["mode"] == "click":
+            lines.append(f"- Bell gate (`{d['object']}`): a tap on the bell, which hangs at {fmt(d['reach'])} (its "
+                         f"mouth), opens the gate at {fmt(d['open'])}.")
+            continue
         if d["mode"] == "ball":
             lines.append(f"- {d['kind'].capitalize()} (`{d['object']}`), opened by a ball through the hoop at "
                          f"{fmt(d['hoop'])}: it slides `{d['moves']}` from {fmt(d['closed'])} to {fmt(d['open'])}, "
@@ -1193,6 +1359,12 @@ def describe(plan):
         f = plan["finale"]
         lines.append(f"- \"End\" volume at z {plan['end'][2]:g}; finale (`{f['template']}`, placed by the scene under "
                      f"this level) with its \"End2\" volume at z {f['volume'][2]:g}, flag pole at z {f['flagPole'][2]:g}.")
+    if plan.get("fade"):
+        f = plan["fade"]
+        lines.append(f"- \"End\" volume at z {plan['end'][2]:g} (the camera swings to the side); end marker at z "
+                     f"{f['marker'][2]:g}; end zone from z {f['zone'][2]:g} ({f['depth']:g} m deep, the goal in it): "
+                     f"the screen fades out ({f['fadeSpeed']:g} of the rest a frame) and the boot scene loads, "
+                     f"which goes on to the main menu, in place of the level-complete menu.")
     lines += ["", "Route:", ""]
     for i, r in enumerate(plan["route"]):
         extra = f" for {r['seconds']:g} s" if r["how"] in ("wait", "push") and r.get("seconds") else ""
@@ -1201,6 +1373,8 @@ def describe(plan):
         note = f" ({r['note']})" if "note" in r else ""
         if r["how"] == "use":
             lines.append(f"{i + 1}. use device {r['device'] + 1} at {fmt(r['at'])}{note}")
+        elif r["how"] == "hop":
+            lines.append(f"{i + 1}. hop over hazard {r['hazard'] + 1} at {fmt(r['at'])}{note}")
         elif r["how"] == "carry":
             lines.append(f"{i + 1}. carry load {r['load'] + 1} at {fmt(r['at'])}{note}")
         else:
@@ -1223,6 +1397,14 @@ def describe_hazards(plan):
                          f"{h['closed']:g} s down, rise in {h['move']:g} s and stand {h['open']:g} s (counting the rise), "
                          f"then sink in {h['move']:g} s, the first rise {h['closed']:g} s after the level's start; "
                          "their volumes are tagged \"Bot\".")
+        elif h["kind"] == "sweeper":
+            lines.append(f"- Sweeper (`{h['object']}`): a bar {2 * h['radius']:g} m long turns about its post at "
+                         f"{fmt(h['at'])}, {h['degreesPerSecond']:g} degrees a second (per physics step); its volume, "
+                         f"tagged \"Bot\", reaches {h['top']:g} m up, so a jump (apex 1.2 m) clears it.")
+        elif h["kind"] == "swing":
+            lines.append(f"- Swinging trap (`{h['object']}`): its blade (tagged \"Bot\") swings {h['swing']:g} degrees "
+                         f"either side across the doorway at z {h['plane']:g} in {h['sweep']:g} s and is held at each "
+                         f"side; a swing every {h['wait']:g} s of real time, the first held back until the level runs.")
         elif h["kind"] == "flameRow":
             lines.append(f"- Flame row (`{h['object']}`): {len(h['volumes'])} jets at z "
                          f"{', '.join(f'{z + o[2]:g}' for o in h['offsets'])}, lit one after another: each is off "
@@ -1250,10 +1432,11 @@ def main():
     props.write_prop_controllers()
     mechanisms.write_templates()
     hazards.write_templates()
+    setpieces.write_templates()
     sets = [("meadow", 2, [meadow_path(), tricky_tiles(), river_raft(), lever_bridge(), scaffold_ferry(),
                            crane_crossing(), box_step(), numbered_blocks(), capstan_gate(), pole_corridor(),
                            hoop_shot()]),
-            ("temple", 3, [temple_steps(), swamp_stones(), summit_shrine()])]
+            ("temple", 3, [temple_steps(), swamp_stones(), sweeper_hall(), bell_tower(), summit_shrine()])]
     doc = {
         "format": "keyway-level-plans/1",
         "coordinates": "each level's own: place the level root at the scene origin; +Z runs along the course",

@@ -78,7 +78,15 @@ FINISH_HOLD = 0.5           # seconds the thumb stays on after the goal or the f
 FRAME_RATES = (30, 60, 120)  # a finished timeline is checked at each: phones run at all three
 AFTER_PANEL = 1.0           # seconds kept after the game-complete panel opens
 
-STOPS = ("wait", "ride", "use", "carry", "push")  # route steps the character stands still for
+SWEEP_CLEAR = 0.45 + 0.25  # metres from a sweeper's bar line (besides its half width) that keep the capsule clear
+SWEEP_SETTLE = 0.3          # seconds a walk into a sweep must stand at its end before the bar comes
+JUMP_SPEED = math.sqrt(2 * 15.0 * 1.2)  # take-off speed of a jump: apex 1.2 m under a gravity of 15
+HOP_TRIES = (0, -2, 2, -4, 4, -6, 6)  # frames the hop's tap is moved by until it holds at every frame rate
+CLICK_REST = 0.02           # degrees a frame: the camera has come to rest enough to tap what it shows
+MENU_SCENE = 1              # the main menu's build index, where a level that fades out ends up
+AFTER_MENU = 1.0            # seconds kept after the main menu is back
+
+STOPS = ("wait", "ride", "use", "carry", "push", "hop")  # route steps the character stands still for
 
 POSITION = "tag:Player:position"
 CAMERA = "MainCamera:rotation"
@@ -88,6 +96,8 @@ KEYS, KEYS_NEEDED = "oyunKontrol.toplananAnahtar", "oyunKontrol.toplamAnahtar"
 HEARTS, DYING, GOAL = "oyunKontrol.toplananKalp", "oyunKontrol.gzlzmn", "oyunKontrol.hedef"
 PANEL = "GameCompMenu.open"
 OPENED = "settings:OpenedLevel"
+CAMERA_AT, CAMERA_FOV = "MainCamera:position", "/Main Camera:Camera.fieldOfView"
+SCENE = "scene"  # not a traced item: each traced frame's build index, kept beside the values
 BOX_CARRIED, BOX_BUSY = "MovableBox.playerConnect", "MovableBox.run"  # a box acts once a second
 BOX_AT = "MovableBox:position"
 BLOCK_HELD = "PlayerBlockSystem.holdBlockID"  # the number of the block carried, -1 for none
@@ -170,9 +180,16 @@ class Solver:
         # Harmful volumes of timed hazards: where each is and whether it is switched on, with its
         # size; a hazard that detaches itself from the level is found from the scene root.
         self.hazards = [(f"{'' if h['detached'] else f'/Level{index}'}/{v}", h["size"])
-                        for h in plan.get("hazards", []) for v in h["volumes"]]
+                        for h in plan.get("hazards", []) if h["kind"] != "sweeper" for v in h["volumes"]]
         self.platforms = [f"/Level{index}/Hazards/PlatformPath{n + 1}/Platform:position"
                           for n in range(len(plan["platforms"]))]
+        # A sweeper's bar turns: it is in the way by the line between its two ends, not by its
+        # volume's box.
+        self.bars = {k: [f"/Level{index}/{end}:position" for end in h["ends"]]
+                     for k, h in enumerate(plan.get("hazards", [])) if h["kind"] == "sweeper"}
+        # A level that ends in the fade-out goes back to the main menu after its goal.
+        self.fade = plan.get("fade") is not None
+        clicks = any(d["mode"] == "click" for d in plan["devices"])
         # Loads: a box is followed by its component (its path changes as it is carried), so a
         # level may have one; a block by the number the character's register holds.
         self.loads = plan.get("loads", [])
@@ -182,7 +199,8 @@ class Solver:
         self.carried = set()  # the loads the character carries now
         self.traces = [POSITION, CAMERA, GROUNDED, JUMP_WAIT, KEYS, KEYS_NEEDED, HEARTS, DYING, GOAL, PANEL,
                        OPENED] + self.bots + [f"{v}:{what}" for v, _ in self.hazards for what in ("position", "active")] + \
-            self.platforms + self.devices + (
+            self.platforms + self.devices + [t for b in self.bars.values() for t in b] + (
+                          [CAMERA_AT, CAMERA_FOV] if clicks else []) + (
                           [BOX_CARRIED, BOX_BUSY, BOX_AT] if "box" in kinds else []) + (
                           [BLOCK_HELD] if "block" in kinds else [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="keyway-solutions-"))
@@ -266,7 +284,7 @@ class Solver:
         frames = {}
         for line in done.stdout.splitlines():
             f = json.loads(line)
-            frames[f["frame"]] = f["values"]
+            frames[f["frame"]] = dict(f["values"], **{SCENE: f["scene"]})
         return frames
 
     def check_unharmed(self, frames, upto, since=1, where=""):
@@ -280,7 +298,9 @@ class Solver:
     # --- legs ---
 
     def camera_yaw(self, frames, f):
-        return frames[f][CAMERA][1]
+        """The camera's yaw in a traced frame; None once the level's scene is gone (after a fade-out)."""
+        camera = frames[f][CAMERA]
+        return camera[1] if camera is not None else None
 
     def walk(self, start, target, stop=False, jump=False, done=None, onto=None):
         """Walks from frame `start` toward the xz target; returns the frame after the leg and the
@@ -334,6 +354,8 @@ class Solver:
         if first == frame and abs(wrap(stick - self.stick)) > 1e-3:
             self.steer(frame, stick)
         for f in range(first + 1, max(frames) + 1):
+            if self.camera_yaw(frames, f - 1) is None:
+                break
             want = wrap(world - self.camera_yaw(frames, f - 1))
             if abs(wrap(want - self.stick)) > SLACK_STEER:
                 self.steer(f, want)
@@ -406,12 +428,31 @@ class Solver:
         raise SystemExit(f"level {self.number}: the platform never rested at {rest_at}")
 
     def use(self, start, device):
-        """Taps the device's control once the character has come to rest in its reach; returns the
-        frame after the tap."""
-        mode = self.plan["devices"][device]["mode"]
+        """Taps the device's control once the character has come to rest in its reach (a device
+        worked by a tap on itself: where the screen shows it, once the camera has come to rest);
+        returns the frame after the tap."""
+        d = self.plan["devices"][device]
         frame = start + BUTTON_DELAY
-        self.tap(frame, "E", BUTTONS.get(mode, JUMP_BUTTON))
+        if d["mode"] == "click":
+            frame, pos = self.on_screen(frame, d["reach"])
+            self.tap(frame, None, pos, BUTTON_TAP)
+        else:
+            self.tap(frame, "E", BUTTONS.get(d["mode"], JUMP_BUTTON))
         return frame + BUTTON_TAP + 1
+
+    def on_screen(self, start, point):
+        """The first frame from `start` on in which the camera has come to rest, and where the
+        world point is on the screen then (pixels, origin bottom-left)."""
+        frames = self.run(start + int(LEG_LIMIT * FPS))
+        for f in range(start, max(frames) + 1):
+            v, before = frames[f], frames[f - 1]
+            if abs(wrap(v[CAMERA][1] - before[CAMERA][1])) < CLICK_REST and abs(v[CAMERA][0] - before[CAMERA][0]) < CLICK_REST:
+                x, y = project(point, v[CAMERA_AT], v[CAMERA], v[CAMERA_FOV])
+                if not (SCREEN[0] / 2 < x < SCREEN[0] and 0 < y < SCREEN[1]):
+                    raise SystemExit(f"level {self.number}: {point} is not on the free right half of the screen "
+                                     f"({x:.0f}, {y:.0f})")
+                return f, [round(x, 1), round(y, 1)]
+        raise SystemExit(f"level {self.number}: the camera never came to rest")
 
     def wait_device(self, start, device):
         """Stands (or rides) until the device's moving part has come to rest where the device sends
@@ -524,6 +565,71 @@ class Solver:
                 return f + 1
         raise SystemExit(f"level {self.number}: the bots never left the way at {here}")
 
+    def wait_sweeper(self, start, hazard, path):
+        """Stands still until walking the path (xz points from here) into the sweep, and standing
+        SWEEP_SETTLE s at its end, meets the sweeper's bar nowhere, judged by where the bar really
+        is in a run that waits on. Returns the frame after the wait."""
+        frames = self.run(start + int((LEG_LIMIT + BOT_LOOKAHEAD) * FPS))
+        here = xz(frames[start - 1][POSITION])
+        points = [here] + path
+        lengths = [dist(a, b) for a, b in zip(points, points[1:])]
+        total = sum(lengths)
+        h = self.plan["hazards"][hazard]
+        walk = START_LAG + total / WALK + SWEEP_SETTLE
+        for f in range(start, start + int(LEG_LIMIT * FPS)):
+            clear = True
+            for k in range(int(walk * FPS) + 1):
+                s = WALK * max(0.0, k / FPS - START_LAG)
+                if self.bar_near(frames[f + 1 + k], hazard, self.along(points, lengths, min(s, total)),
+                                 h["halfWidth"] + SWEEP_CLEAR):
+                    clear = False
+                    break
+            if clear:
+                self.check_unharmed(frames, f)
+                return f + 1
+        raise SystemExit(f"level {self.number}: the sweeper never left the way at {here}")
+
+    def bar_near(self, v, hazard, p, reach):
+        """Whether the sweeper's bar lies within reach of the xz point in this traced frame."""
+        a, b = (xz(v[t]) for t in self.bars[hazard])
+        ab, ap = (b[0] - a[0], b[1] - a[1]), (p[0] - a[0], p[1] - a[1])
+        t = max(0.0, min(1.0, (ab[0] * ap[0] + ab[1] * ap[1]) / (ab[0] ** 2 + ab[1] ** 2)))
+        return dist(p, (a[0] + ab[0] * t, a[1] + ab[1] * t)) < reach
+
+    def hop(self, start, hazard):
+        """Standing in a sweep, taps jump so that the character is at the top of its jump as the
+        bar passes under it; returns the frame after it has landed. The tap is moved a few frames
+        until it clears the bar at every frame rate."""
+        h = self.plan["hazards"][hazard]
+        frames = self.run(start + int(LEG_LIMIT * FPS))
+        here = xz(frames[start - 1][POSITION])
+        reach = h["halfWidth"] + SWEEP_CLEAR
+        near = [f for f in range(start + 1, max(frames) + 1) if self.bar_near(frames[f], hazard, here, reach)]
+        if not near:
+            raise SystemExit(f"level {self.number}: the sweeper's bar never came to {here}")
+        passing = [f for f in near if f - near[0] < FPS]  # this pass of the bar, not the next
+        apex = (passing[0] + passing[-1]) / 2
+        tap = round(apex - JUMP_SPEED / 15.0 * FPS) - 1
+        if tap <= start:
+            raise SystemExit(f"level {self.number}: the bar comes to {here} too soon to jump it")
+        base = len(self.events)
+        for shift in HOP_TRIES:
+            del self.events[base:]
+            self.tap_jump(tap + shift)
+            end = passing[-1] + int(0.5 * FPS)
+            doc = self.document(end)
+            if all(self.unharmed(self.run(None, doc, frame_time(fps))) for fps in FRAME_RATES):
+                frames = self.run(end + int(LEG_LIMIT * FPS))
+                landed = next(f for f in range(tap + shift + 1, max(frames) + 1)
+                              if frames[f][GROUNDED] and not frames[f - 1][GROUNDED])
+                return max(landed, passing[-1]) + 1
+        del self.events[base:]
+        raise SystemExit(f"level {self.number}: no jump at {here} clears the sweeper's bar at every frame rate")
+
+    @staticmethod
+    def unharmed(frames):
+        return all(v[HEARTS] is None or v[HEARTS] == 3 and not v[DYING] for v in frames.values())
+
     def in_the_way(self, frames, go, points, lengths, floor, fps=FPS):
         """Whether walking the path from frame `go` (counted at FPS) meets a bot or a harmful
         volume in these frames of a run at `fps` (bots: at FPS only)."""
@@ -590,6 +696,10 @@ class Solver:
                 frame = self.push(frame, step["device"])
             elif how in ("wait", "ride") and "device" in step:
                 frame = self.wait_device(frame, step["device"])
+            elif how == "hop":
+                frame = self.hop(frame, step["hazard"])
+            elif how == "wait" and step.get("hazard") in self.bars:
+                frame = self.wait_sweeper(frame, step["hazard"], self.path_after(i))
             elif how == "wait":
                 ride = i + 2 < len(route) and route[i + 2]["how"] == "ride"
                 if ride:
@@ -615,11 +725,17 @@ class Solver:
             if opened is None:
                 raise SystemExit(f"level {self.number}: the game-complete panel never opened")
             end = opened + int(AFTER_PANEL * FPS)
+        elif self.fade:
+            frames = self.run(goal + int(LEG_LIMIT * FPS))
+            menu = next((f for f in sorted(frames) if f >= goal and frames[f][SCENE] == MENU_SCENE), None)
+            if menu is None:
+                raise SystemExit(f"level {self.number}: the main menu never came back after the fade-out")
+            end = menu + int(AFTER_MENU * FPS)
         else:
             end = goal + int(AFTER_GOAL * FPS)
         frames = self.run(end + 1)
         self.check_unharmed(frames, end)
-        v = frames[max(frames)]
+        v = frames[goal] if self.fade else frames[max(frames)]
         if v[KEYS] != v[KEYS_NEEDED]:
             raise SystemExit(f"level {self.number}: {v[KEYS]} of {v[KEYS_NEEDED]} keys")
         doc = self.document(end)
@@ -632,7 +748,13 @@ class Solver:
         reaches the goal (or opens the game-complete panel) at this frame rate."""
         frames = self.run(None, doc, frame_time(fps))
         v = frames[max(frames)]
-        finished = v[PANEL] is True if self.plan["goal"] is None else v[GOAL] is True
+        if self.fade:
+            # The level is gone by the end: its goal was reached in it, and the menu is back.
+            reached = [f for f in sorted(frames) if frames[f][GOAL] is True]
+            finished = bool(reached) and v[SCENE] == MENU_SCENE and v[OPENED] == self.number + 1
+            v = frames[reached[-1]] if reached else v
+        else:
+            finished = v[PANEL] is True if self.plan["goal"] is None else v[GOAL] is True
         hearts = min(f[HEARTS] for f in frames.values() if f[HEARTS] is not None)
         if not finished or v[KEYS] != v[KEYS_NEEDED] or hearts < 3:
             raise SystemExit(f"level {self.number} at {fps} frames per second: {v[KEYS]} of {v[KEYS_NEEDED]} keys, "
@@ -655,6 +777,28 @@ class Solver:
                 break
             out.append((step["at"][0], step["at"][2]))
         return out
+
+
+def project(point, camera_at, camera_euler, fov):
+    """Where a world point shows on the headless screen, seen by a camera at camera_at turned by
+    the world Euler angles camera_euler (degrees, applied Z, then X, then Y) with this vertical
+    field of view: pixels from the bottom-left corner."""
+    x, y, z = (math.radians(a) for a in camera_euler)
+    def rx(v):
+        return (v[0], v[1] * math.cos(x) - v[2] * math.sin(x), v[1] * math.sin(x) + v[2] * math.cos(x))
+    def ry(v):
+        return (v[0] * math.cos(y) + v[2] * math.sin(y), v[1], -v[0] * math.sin(y) + v[2] * math.cos(y))
+    def rz(v):
+        return (v[0] * math.cos(z) - v[1] * math.sin(z), v[0] * math.sin(z) + v[1] * math.cos(z), v[2])
+    def turned(v):
+        return ry(rx(rz(v)))
+    right, up, forward = turned((1, 0, 0)), turned((0, 1, 0)), turned((0, 0, 1))
+    d = [p - c for p, c in zip(point, camera_at)]
+    local = [sum(a * b for a, b in zip(d, axis)) for axis in (right, up, forward)]
+    half = math.tan(math.radians(fov) / 2)
+    aspect = SCREEN[0] / SCREEN[1]
+    ndc = (local[0] / (local[2] * half * aspect), local[1] / (local[2] * half))
+    return (ndc[0] + 1) / 2 * SCREEN[0], (ndc[1] + 1) / 2 * SCREEN[1]
 
 
 def write_timeline(path, doc):

@@ -153,6 +153,11 @@ def bell(midi, seconds):
                  decay(seconds, 1.5, 0.002))
 
 
+def toll(rng):
+    """The temple bell struck: a deep bell note and its octave, ringing on for seconds."""
+    return layers(3.2, (0, bell(57, 3.2), 1.0), (0, bell(69, 2.2), 0.35))
+
+
 def key(rng):
     """Picking up a key: two bright bell notes, a fourth apart, with a shimmer."""
     shimmer = times(bandpass(noise(0.5, rng), 7000, 3.0), envelope([(0, 0), (0.1, 1), (0.5, 0)], 0.5))
@@ -376,6 +381,7 @@ SOUNDS = {
     "footsteps": ("sounds", footsteps, False),
     "levelcomplete": ("sounds", levelcomplete, True),
     "key": ("sounds", key, True),
+    "toll": ("sounds", toll, True),
     "die": ("sounds", die, True),
     "cheer": ("sounds", cheer, True),
     "select": ("sounds", select, True),
