@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 namespace kw::bench {
 
@@ -56,15 +57,17 @@ struct LevelRun {
     bool has(const std::string& flag) const { return std::find(given.begin(), given.end(), flag) != given.end(); }
 
     // The keyway command line: the level's scene of build "main", "SelectedLevel" N in a fresh
-    // settings file, the timeline, at most 300 s; headless unless told otherwise (then at the
-    // headless frame time all the same, so the run plays alike).
+    // settings file, the timeline, at most 300 s; headless unless told otherwise. A windowed run
+    // steps the headless frame time all the same and gets the timeline's pointer positions moved
+    // from the 1920x1080 headless screen to the 1280x720 window, so it plays the same way.
     std::vector<std::string> Command(const char* program, bool headless = true) {
         dir = std::filesystem::temp_directory_path() / (std::string(program) + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         std::filesystem::path settings = dir / "settings.json";
         std::ofstream(settings) << "{\"SelectedLevel\": " << level << ", \"OpenedLevel\": " << level << "}";
+        std::filesystem::path timeline = headless ? input : WindowTimeline();
         std::vector<std::string> args{"keyway", "--content", content.string(), "--scene-index", level >= 18 ? "3" : "2",
-                                      "--settings", settings.string(), "--input", input.string(), "--seconds", "300"};
+                                      "--settings", settings.string(), "--input", timeline.string(), "--seconds", "300"};
         if (headless) {
             args.insert(args.begin() + 1, "--headless");
         } else {
@@ -73,6 +76,17 @@ struct LevelRun {
             args.insert(args.begin() + 1, {"--dt", dt});
         }
         return args;
+    }
+    std::filesystem::path WindowTimeline() const {
+        std::filesystem::path out = dir / "window-timeline.json";
+        nlohmann::json doc = nlohmann::json::parse(std::ifstream(input), nullptr, false);
+        if (doc.is_object() && doc["events"].is_array())
+            for (nlohmann::json& e : doc["events"])
+                if (e.contains("pos") && e["pos"].is_array())
+                    for (nlohmann::json& c : e["pos"])
+                        if (c.is_number()) c = c.get<double>() * 1280.0 / 1920.0;
+        std::ofstream(out) << doc.dump();
+        return out;
     }
     ~LevelRun() {
         std::error_code ignored;
