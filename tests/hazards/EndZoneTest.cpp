@@ -152,7 +152,7 @@ TEST(EndZone, WaitsForTheMarkerThenStartsOnTheFrameItIsReached) {
     c.Frames(57);
     EXPECT_FALSE(c.zone->initiatedLoad);
     c.Frames(1);
-    EXPECT_TRUE(c.zone->initiatedLoad);
+    EXPECT_TRUE(c.Booted());  // the level, the zone with it, is gone
 }
 
 struct WhoCase {
@@ -167,8 +167,11 @@ TEST_P(EndZoneWho, TheMarkerAndTheZoneGoByTheLayerNotTheTag) {
     FadeCourse c(1, GetParam().layer, GetParam().tag);
     c.PlayerTo(0);
     EXPECT_EQ(c.world.FindPath("/Marker")->GetComponent<EndTrigger>()->reachedTheEnd, GetParam().recognised);
-    c.PlayerTo(10);
-    EXPECT_EQ(c.zone->startFade || c.zone->initiatedLoad, GetParam().recognised);
+    c.PlayerTo(10);  // with fadeSpeed 1 a recognised player loads the boot scene on this frame
+    EXPECT_EQ(c.Booted(), GetParam().recognised);
+    if (!GetParam().recognised) {
+        EXPECT_FALSE(c.zone->startFade);
+    }
     c.Frames(3);
     EXPECT_EQ(c.Booted(), GetParam().recognised);
 }
