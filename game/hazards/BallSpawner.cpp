@@ -4,7 +4,7 @@
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/physics/Rigidbody.h"
-#include "game/common/GameManager.h"
+#include "game/hazards/HazardResources.h"
 
 namespace kw {
 
@@ -25,17 +25,8 @@ void BallSpawner::Start() {
 }
 
 Routine BallSpawner::Launch() {
-    AudioSource& source = object().AddComponent<AudioSource>();
-    source.spatialBlend = 1;
-    source.loop = false;
-    source.playOnAwake = false;
-    if (GameManager::manager) {
-        source.clip = GameManager::manager->ballSpawnClip;
-        source.outputAudioMixerGroup = GameManager::manager->sfxGroup;
-    } else {
-        ReportMissing(*this, "GameManager.manager", "balls are fired without the launch sound");
-    }
-    audioSource = source;
+    if (const GameManager* manager = LevelManager(*this, "balls are fired without the launch sound"))
+        audioSource = AddHazardSound(object(), *manager, manager->ballSpawnClip, 1);
 
     co_await Seconds(1);
     while (Fire()) co_await Seconds(waitTime);
