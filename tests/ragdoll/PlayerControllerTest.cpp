@@ -223,6 +223,47 @@ TEST(RagdollGetUp, OneRoutineFromTheFirstTouchStiffensInStepsOverFourAndAHalfSec
     EXPECT_TRUE(rig.controller->cooledDown);
 }
 
+// A knock-out during a get-up does not stop the running routine; the next touch starts a second
+// one beside it, and each runs to its end.
+TEST(RagdollGetUp, AKnockOutDuringAGetUpLetsTheNextTouchStartASecondRoutineBesideTheFirst) {
+    PhysicsScene s;
+    s.Floor();
+    RagdollRig rig(s, {0, 1, 0});
+    PlayerController& c = *rig.controller;
+    s.Steps(3);
+    c.KnockDown();
+    c.PlayerGetUp();  // the first routine: steps at 2, 2.5, ... 4.5 s
+    struct Moment {
+        float at;
+        std::function<void()> act;
+        RigDrives drives;
+        bool ragdollMode, cooledDown;
+    };
+    const Moment moments[] = {
+        {1.0f, [&] { c.KnockDown(); }, {"DriveOff", "DriveOff", "DriveOff", "DriveOff"}, true, false},
+        {1.5f, [&] { c.PlayerGetUp(); }, {"DriveOff", "DriveOff", "DriveOff", "DriveOff"}, true, true},  // the second: 3.5 ... 6
+        {2.25f, nullptr, {"DriveOff", "DriveMedium", "DriveMedium", "DriveOff"}, true, true},
+        // At 3.5 the first routine stiffens everything, the second all but the upper body.
+        {3.75f, nullptr, {"DriveMedium", "DriveMedium", "DriveMedium", "DriveOff"}, true, true},
+        // The first ends at 4.5 and the ground test sees the landing; the second goes on.
+        {4.75f, nullptr, {"DriveOnController", "DriveOnRagdoll", "DriveOnRagdoll", "DriveOnRagdoll"}, false, true},
+        {5.25f, nullptr, {"DriveMedium", "DriveMedium", "DriveMedium", "DriveMedium"}, false, true},
+        // The second ends at 6; the body is no longer marked airborne, so the root keeps DriveHigh.
+        {6.25f, nullptr, {"DriveHigh", "DriveOnRagdoll", "DriveOnRagdoll", "DriveOnRagdoll"}, false, true},
+    };
+    float elapsed = 0;
+    for (const Moment& m : moments) {
+        while (elapsed < m.at - 1e-4f) {
+            s.Steps(1);
+            elapsed += Time::kFixedStep;
+        }
+        if (m.act) m.act();
+        EXPECT_EQ(DrivesOf(rig), m.drives) << m.at << " s";
+        EXPECT_EQ(c.ragdollMode, m.ragdollMode) << m.at << " s";
+        EXPECT_EQ(c.cooledDown, m.cooledDown) << m.at << " s";
+    }
+}
+
 TEST(RagdollGetUp, IsIgnoredUnlessAKnockOutWaitsForIt) {
     PhysicsScene s;
     s.Floor();
