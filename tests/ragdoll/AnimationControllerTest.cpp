@@ -27,6 +27,7 @@ struct PoseCase {
     quat pose;     // the bone's local rotation then
     vec3 axis, secondaryAxis;  // the joint's frame on the part
     bool invertRotation;
+    friend void PrintTo(const PoseCase& c, std::ostream* o) { *o << c.name; }
 };
 
 class RagdollPoseCopy : public ::testing::TestWithParam<PoseCase> {};

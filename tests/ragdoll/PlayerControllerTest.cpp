@@ -27,6 +27,7 @@ struct PresetCase {
     const char* name;
     const JointDrive PlayerController::*drive;
     float spring, damper;
+    friend void PrintTo(const PresetCase& c, std::ostream* o) { *o << c.name; }
 };
 
 class RagdollDrivePresets : public ::testing::TestWithParam<PresetCase> {};
@@ -58,6 +59,7 @@ struct StateCase {
     std::function<void(PhysicsScene&, RagdollRig&)> reach;
     RigDrives drives;
     bool inAir, ragdollMode, cooledDown;
+    friend void PrintTo(const StateCase& c, std::ostream* o) { *o << c.name; }
 };
 
 class RagdollDriveStates : public ::testing::TestWithParam<StateCase> {};
@@ -99,7 +101,15 @@ INSTANTIATE_TEST_SUITE_P(
                       rig.controller->KnockDown();
                       s.Steps(5);
                   },
-                  {"DriveOff", "DriveOff", "DriveOff", "DriveOff"}, true, true, false}),
+                  {"DriveOff", "DriveOff", "DriveOff", "DriveOff"}, true, true, false},
+        // Already falling faster than 10 when the ground is first lost: neither airborne nor knocked out.
+        StateCase{"FallingFastWhenTheGroundIsFirstLost", kHigh,
+                  [](PhysicsScene& s, RagdollRig& rig) {
+                      rig.rootBody->SetVelocity({0, -15, 0});
+                      for (Object* part : rig.parts) part->GetComponent<Rigidbody>()->SetVelocity({0, -15, 0});
+                      s.Steps(10);
+                  },
+                  {"scene", "DriveOnRagdoll", "DriveOnRagdoll", "DriveOnRagdoll"}, false, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // True when the controller's ground ray from the root finds something now.
@@ -139,6 +149,7 @@ struct DropCase {
     const char* name;
     float height;  // of the root's centre above the floor
     bool knocksOut;
+    friend void PrintTo(const DropCase& c, std::ostream* o) { *o << c.name; }
 };
 
 class RagdollDrop : public ::testing::TestWithParam<DropCase> {};
@@ -280,6 +291,7 @@ struct HitCase {
     const char* name;
     float partSpeed, boxSpeed;  // toward each other
     bool knocksOut;
+    friend void PrintTo(const HitCase& c, std::ostream* o) { *o << c.name; }
 };
 
 class RagdollKnockDown : public ::testing::TestWithParam<HitCase> {};
