@@ -12,7 +12,7 @@ namespace kw {
 void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
     t.Field("mainCamera", &PlayerController::mainCamera)
         .Field("animatorPlayer", &PlayerController::animatorPlayer)
-        .Field("ragdollPlayer", &PlayerController::ragdollPlayer)
+        .RequiredField("ragdollPlayer", &PlayerController::ragdollPlayer)
         .Field("ragdollParts", &PlayerController::ragdollParts)
         .Field("useControls", &PlayerController::useControls)
         .Field("ragdollLayer", &PlayerController::ragdollLayer)

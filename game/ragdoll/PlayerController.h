@@ -25,7 +25,7 @@ class PlayerController : public Behaviour {
 public:
     KW_COMPONENT(PlayerController, Behaviour)
 
-    static constexpr int kMinParts = 15;        // entries up to 14 are addressed by index
+    static constexpr int kMinParts = 15;  // entries up to 14 are addressed by index
     static constexpr int kLegsFirst = 1, kLegsLast = 6;
     static constexpr int kUpperFirst = 7, kUpperLast = 14;
     static constexpr float kKnockOutFallSpeed = -10;  // vertical velocity below which a fall knocks out
@@ -72,7 +72,7 @@ public:
     const JointDrive DriveOnRagdoll{20000, 600};
 
     void Start() override;
-    void Update() override;
+    void Update() override;  // the ground test, first in the frame
 
     // Every limb joint limp (DriveOff), or back to standing strength (DriveOnRagdoll).
     void ActivateRagdoll();
@@ -86,8 +86,6 @@ public:
 
     // Sets joint's rotation drive (all three rotation axes together) to drive.
     static void ApplyDrive(ConfigurableJoint* joint, const JointDrive& drive);
-    // Whether the controller has what it addresses; complaints name the object.
-    bool Usable(std::string* why = nullptr) const;
     // For keyway --check: a ragdollParts list too short for its indices.
     void CheckWarnings(std::vector<std::string>& warnings) const;
 
