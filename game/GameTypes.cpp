@@ -15,6 +15,7 @@ void RegisterGameTypes() {
     RegisterMechanismTypes();
     RegisterHazardTypes();
     RegisterPresentationTypes();
+    RegisterRagdollTypes();
     Registry::Get().Of<Metronome>();
 }
 

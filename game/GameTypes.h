@@ -12,5 +12,6 @@ void RegisterControlTypes();
 void RegisterMechanismTypes();
 void RegisterHazardTypes();
 void RegisterPresentationTypes();
+void RegisterRagdollTypes();
 
 }  // namespace kw

@@ -1,0 +1,20 @@
+#include "game/GameTypes.h"
+
+#include "engine/core/Reflect.h"
+#include "game/ragdoll/AnimationController.h"
+#include "game/ragdoll/BalanceController.h"
+#include "game/ragdoll/KnockDown.h"
+#include "game/ragdoll/PlayerController.h"
+
+namespace kw {
+
+// Component types of the active-ragdoll character.
+void RegisterRagdollTypes() {
+    Registry& r = Registry::Get();
+    r.Of<PlayerController>();
+    r.Of<AnimationController>();
+    r.Of<KnockDown>();
+    r.Of<BalanceController>();
+}
+
+}  // namespace kw
