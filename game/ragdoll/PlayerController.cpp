@@ -6,6 +6,7 @@
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "game/ragdoll/HandController.h"
 
 namespace kw {
 
@@ -14,6 +15,8 @@ void PlayerController::Reflect(TypeBuilder<PlayerController>& t) {
         .Field("animatorPlayer", &PlayerController::animatorPlayer)
         .RequiredField("ragdollPlayer", &PlayerController::ragdollPlayer)
         .Field("ragdollParts", &PlayerController::ragdollParts)
+        .Field("HandControllerRight", &PlayerController::HandControllerRight)
+        .Field("HandControllerLeft", &PlayerController::HandControllerLeft)
         .Field("useControls", &PlayerController::useControls)
         .Field("ragdollLayer", &PlayerController::ragdollLayer)
         .Field("forwardBackAxis", &PlayerController::forwardBackAxis)

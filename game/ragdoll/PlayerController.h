@@ -21,6 +21,8 @@
 
 namespace kw {
 
+class HandController;
+
 class PlayerController : public Behaviour {
 public:
     KW_COMPONENT(PlayerController, Behaviour)
@@ -34,6 +36,7 @@ public:
     Ref<Animator> animatorPlayer;  // the animator of the animated skeleton
     Ref<Object> ragdollPlayer;     // the root body: root rigid body and root configurable joint
     std::vector<Ref<ConfigurableJoint>> ragdollParts;  // the limb joints, in the fixed order above
+    Ref<HandController> HandControllerRight, HandControllerLeft;  // the two grabbing hands
     bool useControls = true;
     std::string ragdollLayer = "Player";  // the layer of the body's own parts
     std::string forwardBackAxis = "Vertical";

@@ -3,6 +3,7 @@
 #include "engine/core/Reflect.h"
 #include "game/ragdoll/AnimationController.h"
 #include "game/ragdoll/BalanceController.h"
+#include "game/ragdoll/HandController.h"
 #include "game/ragdoll/KnockDown.h"
 #include "game/ragdoll/PlayerController.h"
 
@@ -15,6 +16,7 @@ void RegisterRagdollTypes() {
     r.Of<AnimationController>();
     r.Of<KnockDown>();
     r.Of<BalanceController>();
+    r.Of<HandController>();
 }
 
 }  // namespace kw
