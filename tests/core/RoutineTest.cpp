@@ -287,8 +287,8 @@ Routine StopsItself(Journal* journal, RoutineHandle* self, RoutineHost* host, bo
 }
 
 TEST(CoreRoutine, StopRoutineEndsOnlyThatRoutineAndFreesItsFrame) {
+    int destroyedA = 0, destroyedB = 0;  // before the world: its end destroys the routines that count here
     RoutineWorld w;
-    int destroyedA = 0, destroyedB = 0;
     RoutineHandle a = w.host->StartRoutine(TickEveryFrame(&w.journal, "a", &destroyedA));
     w.host->StartRoutine(TickEveryFrame(&w.journal, "b", &destroyedB));
     RunFrames(w.world, 2);
@@ -335,8 +335,8 @@ class RoutineOwner : public testing::TestWithParam<OwnerChange> {};
 
 TEST_P(RoutineOwner, ChangeOfTheOwner) {
     const OwnerChange& c = GetParam();
+    int destroyed = 0;  // before the world: its end destroys the routine that counts here
     RoutineWorld w;
-    int destroyed = 0;
     w.host->StartRoutine(TickEveryFrame(&w.journal, "tick", &destroyed));
     w.clock->actions[2] = [&] { c.change(w); };
     if (c.undo) w.clock->actions[4] = [&] { c.undo(w); };
