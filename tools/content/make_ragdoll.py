@@ -68,7 +68,7 @@ def side_parts(side):
                          capsule(0.075, HIP_Y - KNEE_Y + 0.06), limits(-110, 35, 30, 40)),
         "LowerLeg": Part("LowerLeg" + side, "UpperLeg" + side, (hx, KNEE_Y, 0), (hx, (KNEE_Y + ANKLE_Y) / 2, 0), 3.5,
                          capsule(0.06, KNEE_Y - ANKLE_Y), limits(0, 140, 5, 5)),
-        "Foot": Part("Foot" + side, "LowerLeg" + side, (hx, ANKLE_Y, 0), (hx, 0.045, 0.05), 1.2,
+        "Foot": Part("Foot" + side, "LowerLeg" + side, (hx, ANKLE_Y, 0), (hx, 0.045, 0.05), 2.5,
                      box_collider((0.11, 0.09, 0.26)), limits(-40, 45, 15, 20)),
         "UpperArm": Part("UpperArm" + side, "Chest", (ax, SHOULDER_Y, 0), (ax, (SHOULDER_Y + ELBOW_Y) / 2, 0), 2.2,
                          capsule(0.05, SHOULDER_Y - ELBOW_Y + 0.04), limits(-175, 80, 70, 90)),
@@ -80,10 +80,10 @@ def side_parts(side):
 
 
 LEFT, RIGHT = side_parts("L"), side_parts("R")
-PELVIS = Part("Pelvis", None, (0, PELVIS_Y, 0), (0, PELVIS_Y, 0), 11, box_collider((0.32, 0.2, 0.2)))
+PELVIS = Part("Pelvis", None, (0, PELVIS_Y, 0), (0, PELVIS_Y, 0), 10, box_collider((0.32, 0.2, 0.2)))
 SPINE = Part("Spine", "Pelvis", (0, SPINE_Y, 0), (0, (SPINE_Y + CHEST_Y) / 2, 0), 8, box_collider((0.28, 0.18, 0.18)),
              limits(-35, 35, 25, 25))
-CHEST = Part("Chest", "Spine", (0, CHEST_Y, 0), (0, 1.38, 0), 14, box_collider((0.36, 0.24, 0.22)),
+CHEST = Part("Chest", "Spine", (0, CHEST_Y, 0), (0, 1.38, 0), 13, box_collider((0.36, 0.24, 0.22)),
              limits(-30, 30, 25, 20))
 HEAD = Part("Head", "Chest", (0, NECK_Y, 0), (0, 1.64, 0), 5.5, sphere(0.115), limits(-50, 50, 60, 30))
 
