@@ -428,6 +428,7 @@ STEP_Z = 3.0      # near face of the first step
 STEP_RISE = 0.35  # height of each step
 LEDGE_Z = 2.0     # near face of the ledge
 LEDGE_TOP = 1.0
+HOLD_HEIGHT = 0.5  # the holds stand up from the ledge's edge to where the hands reach straight ahead
 TOWER_TOP = 6.0   # a fall from here lands faster than 10 m/s
 
 
@@ -438,11 +439,11 @@ def course():
         top = STEP_RISE * (k + 1)
         out.append(solid(f"Step{k + 1}", (STEP_X, top / 2, STEP_Z + 0.75 + 1.5 * k), (3, top, 1.5),
                          STONE if k % 2 == 0 else (0.62, 0.6, 0.57)))
-    # The ledge with its two holds on the near edge, a hand's width either side of the lane.
+    # The ledge with its two holds on the near edge, a shoulder's width apart.
     out.append(solid("Ledge", (LEDGE_X, LEDGE_TOP / 2, LEDGE_Z + 2), (4, LEDGE_TOP, 4), (0.66, 0.58, 0.5)))
     for side, dx in (("L", -0.3), ("R", 0.3)):
-        out.append(shape(f"Hold{side}", "cube", (0.12, 0.12, 0.12), HOLD,
-                         (LEDGE_X + dx, LEDGE_TOP + 0.06, LEDGE_Z + 0.06), tag="CanBeGrabbed",
+        out.append(shape(f"Hold{side}", "cube", (0.12, HOLD_HEIGHT, 0.12), HOLD,
+                         (LEDGE_X + dx, LEDGE_TOP + HOLD_HEIGHT / 2, LEDGE_Z + 0.06), tag="CanBeGrabbed",
                          components=[box_collider(), {"type": "Rigidbody", "isKinematic": True}]))
     # Ramps: a gentle one and a steep one, rising along +Z.
     for k, (angle, length) in enumerate(((12, 6), (22, 5))):
