@@ -400,36 +400,55 @@ def solid(name, centre, size, rgb, rot=None, **keys):
     return shape(name, "cube", size, rgb, centre, rot, components=[box_collider()], **keys)
 
 
+HANDS = {"rightHandController": "#ragdoll/" + "/".join(chain(RIGHT["Hand"])),
+         "leftHandController": "#ragdoll/" + "/".join(chain(LEFT["Hand"]))}
+RECORDINGS = ("recordings/erkek.json", "recordings/kiz.json")
+RESET_POINT = (0.0, 2.0, -2.0)  # where a body that fell off the world comes back, still moving
+OBJECT_RESET_POINT = (0.0, 3.0, -4.0)
+
+
 def playground():
+    pelvis = "#ragdoll/Pelvis"
     objects = [
-        node("Main Camera", (0, 3, -6), (15, 0, 0), id="cam", tag="MainCamera",
-             components=[{"type": "Camera", "fieldOfView": 60, "farClipPlane": 200}]),
-        node("Sun", rotation_of(45, -30), components=[{"type": "DirectionalLight", "color": [1, 0.96, 0.88, 1],
-                                                        "intensity": 1.05, "shadows": True, "shadowStrength": 0.7}]),
-        node("Render Settings", components=[{"type": "RenderSettings", "ambientColor": [0.42, 0.45, 0.52, 1],
-                                             "fog": True, "fogColor": [0.8, 0.87, 0.95, 1], "fogStart": 40,
-                                             "fogEnd": 110, "sky": True, "skyTopColor": [0.25, 0.47, 0.8, 1],
-                                             "skyBottomColor": [0.8, 0.87, 0.95, 1], "shadowDistance": 40}]),
-        solid("Ground", (0, -0.5, 10), (60, 1, 60), GRASS),
+        node("Main Camera", (0, 3, -8), (15, 0, 0), id="cam", tag="MainCamera", components=[
+            {"type": "Camera", "fieldOfView": 60, "farClipPlane": 200},
+            {"type": "CameraController", "player": pelvis, "positionOffset": [0, 0.6, 0], "distance": 6}]),
+        node("Sun", (0, 10, 0), (45, -30, 0), components=[
+            {"type": "DirectionalLight", "color": [1, 0.96, 0.88, 1], "intensity": 1.05, "shadows": True,
+             "shadowStrength": 0.7}]),
+        node("Render Settings", components=[
+            {"type": "RenderSettings", "ambientColor": [0.42, 0.45, 0.52, 1], "fog": True,
+             "fogColor": [0.8, 0.87, 0.95, 1], "fogStart": 40, "fogEnd": 110, "sky": True,
+             "skyTopColor": [0.25, 0.47, 0.8, 1], "skyBottomColor": [0.8, 0.87, 0.95, 1], "shadowDistance": 40}]),
+        solid("Ground", (0, -0.5, 10), (GROUND_SIZE, 1, GROUND_SIZE), GRASS),
         {"template": "templates/ragdoll/ragdoll.json", "id": "ragdoll", "name": "Ragdoll",
          "components": [{"type": "PlayerController", "mainCamera": "#cam"}]},
+        node("Recorder", components=[{"type": "InputRecorder", "erkek": RECORDINGS[0], "kiz": RECORDINGS[1],
+                                      "player": pelvis}]),
+        node("ResetPoint", RESET_POINT, id="reset"),
+        node("ObjectResetPoint", OBJECT_RESET_POINT, id="objectReset"),
+        # Below the world: a body that falls off comes back at the reset point, a crate beside the spawn.
+        node("PlayerOutOfBounds", (0, -20, 10), components=[
+            box_collider((400, 10, 400), trigger=True),
+            {"type": "PlayerOutOfBounds", "playerController": "#ragdoll", "ragdollPlayer": pelvis,
+             "ragdollRoot": "#ragdoll", **HANDS, "resetPoint": "#reset", "instantCameraUpdate": True}]),
+        node("ObjectOutOfBound", (0, -20, 10), components=[
+            box_collider((400, 10, 400), trigger=True),
+            {"type": "ObjectOutOfBound", "objResetPoint": "#objectReset", **HANDS}]),
     ]
-    objects += course()
-    return objects
-
-
-def rotation_of(pitch, yaw):
-    return (pitch, yaw, 0)
+    return objects + course()
 
 
 # Lanes beside the spawn, each facing +Z: the walk runs along x = 0, the rest lie to the sides.
-STEP_X, LEDGE_X, RAMP_X, TOWER_X = 5.0, 10.0, -5.0, -10.0
+STEP_X, LEDGE_X, RAMP_X, TOWER_X = 5.0, 10.0, -5.0, -14.0
 STEP_Z = 3.0      # near face of the first step
 STEP_RISE = 0.35  # height of each step
 LEDGE_Z = 2.0     # near face of the ledge
 LEDGE_TOP = 1.0
 HOLD_HEIGHT = 0.5  # the holds stand up from the ledge's edge to where the hands reach straight ahead
-TOWER_TOP = 6.0   # a fall from here lands faster than 10 m/s
+TOWER_TOP = 8.0   # a fall from here passes 10 m/s well before the ground
+TOWER_Z = 6.0     # the tower's centre
+GROUND_SIZE = 60.0
 
 
 def course():
@@ -452,9 +471,15 @@ def course():
         rise = length * math.sin(a)
         out.append(solid(f"Ramp{k + 1}", (x, rise / 2 - 0.15 * math.cos(a), 2 + length * math.cos(a) / 2),
                          (2.5, 0.3, length), WOOD, (-angle, 0, 0)))
-    # The tower to fall from, with stairs up its side.
-    out.append(solid("Tower", (TOWER_X - 4, TOWER_TOP / 2, 6), (3, TOWER_TOP, 3), (0.55, 0.55, 0.6)))
-    out.append(solid("TowerTop", (TOWER_X - 4, TOWER_TOP + 0.05, 6), (3.2, 0.1, 3.2), ACCENT))
+    # The tower to fall from, and the stairs up to it: 20 steps of 0.4 m rising along +Z onto its top.
+    out.append(solid("Tower", (TOWER_X, TOWER_TOP / 2, TOWER_Z), (3, TOWER_TOP, 3), (0.55, 0.55, 0.6)))
+    out.append(solid("TowerTop", (TOWER_X, TOWER_TOP + 0.05, TOWER_Z), (3.2, 0.1, 3.2), ACCENT))
+    steps = 20
+    for k in range(steps):
+        top = TOWER_TOP * (k + 1) / steps
+        z = TOWER_Z - 1.5 - 0.8 * (steps - k) + 0.4
+        out.append(solid(f"Stair{k + 1}", (TOWER_X, top / 2, z), (1.6, top, 0.8),
+                         STONE if k % 2 == 0 else (0.62, 0.6, 0.57)))
     # Loose crates to pick up and throw.
     for k, (x, z) in enumerate(((2.5, -3), (3.4, -3.6), (-2.5, -3.2), (-3.2, -4.2))):
         s = 0.5 if k % 2 == 0 else 0.4
@@ -470,6 +495,8 @@ def main():
     write_template("templates/ragdoll/ragdoll.json", ragdoll())
     write_scene("scenes/ragdoll.json", playground())
     write_json("builds/ragdoll.json", {"scenes": ["scenes/ragdoll.json"]})
+    for path in RECORDINGS:
+        write_json(path, {"format": "keyway-input-recording/1", "playerInputs": []})
     print("ragdoll: templates/ragdoll/ragdoll.json, animators/ragdoll.json, scenes/ragdoll.json")
 
 
