@@ -418,7 +418,7 @@ def playground():
              "shadowStrength": 0.7}]),
         node("Render Settings", components=[
             {"type": "RenderSettings", "ambientColor": [0.42, 0.45, 0.52, 1], "fog": True,
-             "fogColor": [0.8, 0.87, 0.95, 1], "fogStart": 40, "fogEnd": 110, "sky": True,
+             "fogColor": [0.8, 0.87, 0.95, 1], "fogStart": 30, "fogEnd": 85, "sky": True,
              "skyTopColor": [0.25, 0.47, 0.8, 1], "skyBottomColor": [0.8, 0.87, 0.95, 1], "shadowDistance": 40}]),
         solid("Ground", (0, -0.5, 10), (GROUND_SIZE, 1, GROUND_SIZE), GRASS),
         {"template": "templates/ragdoll/ragdoll.json", "id": "ragdoll", "name": "Ragdoll",
@@ -448,7 +448,7 @@ LEDGE_TOP = 1.0
 HOLD_HEIGHT = 0.5  # the holds stand up from the ledge's edge to where the hands reach straight ahead
 TOWER_TOP = 8.0   # a fall from here passes 10 m/s well before the ground
 TOWER_Z = 6.0     # the tower's centre
-GROUND_SIZE = 60.0
+GROUND_SIZE = 140.0  # its edge lies in the fog
 
 
 def course():
@@ -480,11 +480,27 @@ def course():
         z = TOWER_Z - 1.5 - 0.8 * (steps - k) + 0.4
         out.append(solid(f"Stair{k + 1}", (TOWER_X, top / 2, z), (1.6, top, 0.8),
                          STONE if k % 2 == 0 else (0.62, 0.6, 0.57)))
-    # Loose crates to pick up and throw.
-    for k, (x, z) in enumerate(((2.5, -3), (3.4, -3.6), (-2.5, -3.2), (-3.2, -4.2))):
+    # Loose crates to pick up and throw, beside the walk along x = 0.
+    for k, (x, z) in enumerate(((2.2, 3.5), (2.6, 4.4), (-2.2, 1.5), (-2.7, 2.3), (2.5, -3), (-2.5, -3.2))):
         s = 0.5 if k % 2 == 0 else 0.4
-        out.append(shape(f"Crate{k + 1}", "cube", (s, s, s), CRATE, (x, s / 2, z), tag="CanBeGrabbed",
-                         components=[box_collider(), {"type": "Rigidbody", "mass": 4}]))
+        out.append(shape(f"Crate{k + 1}", "cube", (s, s, s), CRATE, (x, s / 2, z), (0, 17 * k, 0),
+                         tag="CanBeGrabbed", components=[box_collider(), {"type": "Rigidbody", "mass": 4}]))
+    return out + trees()
+
+
+def trees():
+    """Trees in a ring around the playground, well clear of its pieces."""
+    out = []
+    for k in range(18):
+        a = 2 * math.pi * k / 18 + 0.2
+        r = 26 + 5 * math.sin(3.7 * k)
+        x, z = r * math.sin(a), 8 + r * math.cos(a)
+        h = 2.2 + 0.8 * math.sin(1.3 * k)
+        green = (0.22 + 0.05 * math.sin(k), 0.5 + 0.06 * math.cos(2 * k), 0.25)
+        out.append(node(f"Tree{k + 1}", (x, 0, z), components=[box_collider((0.4, h, 0.4), center=(0, h / 2, 0))],
+                        children=[shape("Trunk", "cylinder", (0.35, h, 0.35), WOOD, (0, h / 2, 0)),
+                                  shape("Crown", "sphere", (2.2, 2.4, 2.2), green, (0, h + 0.9, 0)),
+                                  shape("Top", "sphere", (1.4, 1.5, 1.4), green, (0.2, h + 2.0, -0.1))]))
     return out
 
 
