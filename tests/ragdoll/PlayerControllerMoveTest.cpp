@@ -307,6 +307,59 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"BackAgainstForwardMotion", {"S"}, {0, 2, 5}, {{0, 2, -3.8f}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- forces in the air
+
+// The rig's whole momentum: the joints between its bodies cancel out, so it changes only by the
+// forces from outside.
+vec3 Momentum(const RagdollRig& rig) {
+    vec3 p = rig.rootBody->mass * rig.rootBody->velocity();
+    for (Object* part : rig.parts) {
+        const Rigidbody* body = part->GetComponent<Rigidbody>();
+        p += body->mass * body->velocity();
+    }
+    return p;
+}
+
+struct AirForceCase {
+    const char* name;
+    std::vector<const char*> keys;  // held, with the body airborne
+    bool pushing;                   // a jump push runs (the body marked airborne)
+    vec3 cameraEuler;
+    vec3 horizontalForce;  // expected, per physics step, in newtons
+    friend void PrintTo(const AirForceCase& c, std::ostream* o) { *o << c.name; }
+};
+
+class RagdollAirForces : public ::testing::TestWithParam<AirForceCase> {};
+
+TEST_P(RagdollAirForces, SteerByDirectionTimesSpeedTimesFiftyAndPushAlongTheView) {
+    const AirForceCase& c = GetParam();
+    PhysicsScene s;
+    s.physics.SetGravity(vec3(0));
+    RagdollRig rig(s, {0, 20, 0});
+    rig.camera->transform().SetRotation(Euler(c.cameraEuler));
+    rig.controller->turnSpeed = 0;  // the root keeps facing +z
+    for (const char* key : c.keys) s.input.SetKey(key, true);
+    s.Steps(2);
+    ASSERT_TRUE(rig.controller->inAir);
+    if (c.pushing) rig.controller->jumping = true;
+    const vec3 before = Momentum(rig);
+    s.Steps(5);  // five steps, each with the force of the frame before, or of the push
+    vec3 change = Momentum(rig) - before;
+    change.y = 0;  // the push sets the root's vertical velocity
+    EXPECT_NEAR(glm::distance(change, c.horizontalForce * (5 * Time::kFixedStep)), 0, 0.05f)
+        << "(" << change.x << ", " << change.z << ")";
+}
+
+// Sideways and diagonal steering runs at 6 / 1.7; the push is 6 x 6 x 200 = 7200 along the view.
+INSTANTIATE_TEST_SUITE_P(
+    , RagdollAirForces,
+    ::testing::Values(AirForceCase{"NoInput", {}, false, {0, 0, 0}, {0, 0, 0}},
+                      AirForceCase{"Forward", {"W"}, false, {0, 90, 0}, {0, 0, 300}},
+                      AirForceCase{"BackAndLeft", {"S", "A"}, false, {0, 0, 0}, vec3(-1, 0, -1) * (6 / 1.7f * 50)},
+                      AirForceCase{"PushAlongTheView", {}, true, {0, 90, 0}, {7200, 0, 0}},
+                      AirForceCase{"PushAlongAPitchedView", {}, true, {30, 0, 0}, {0, 0, 7200 * 0.8660254f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- the ledge climb
 
 // A rig hanging in still air with its chest (entry 11) two units above the root, facing +z toward a
