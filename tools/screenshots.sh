@@ -16,7 +16,7 @@
 #                               between two slots while the beds of spikes shoot up around it
 #   docs/screenshots/sweeper.png the sweeper hall (level 21, the second set's scene) at 12.65 s: the
 #                               character at the top of its jump over the sweeper's turning bar
-#   docs/screenshots/ragdoll.png the active ragdoll's playground (keyway --build ragdoll) at 2 s: the
+#   docs/screenshots/ragdoll.png the active ragdoll's playground (keyway --build ragdoll) at 1.8 s: the
 #                               mouse swings the view toward the steps, W walks the body round after
 #                               it, the right mouse button reaches with the right hand
 #                               (docs/screenshots/ragdoll.timeline.json)
@@ -79,5 +79,5 @@ shot poles '{"SelectedLevel": 9, "OpenedLevel": 9}' 12.55 12.75 --scene-index 2 
   --input "$(window_timeline content/inputs/solutions/level-09.json)"
 shot sweeper '{"SelectedLevel": 20, "OpenedLevel": 20}' 12.65 12.85 --scene-index 3 \
   --input "$(window_timeline content/inputs/solutions/level-20.json)"
-shot ragdoll '{}' 2 2.2 --build ragdoll --input docs/screenshots/ragdoll.timeline.json
+shot ragdoll '{}' 1.8 2 --build ragdoll --input docs/screenshots/ragdoll.timeline.json
 for name in "${wanted[@]:-${names[@]}}"; do ls -l "docs/screenshots/$name.png"; done

@@ -1,8 +1,8 @@
 // The active ragdoll in its playground, played headless through the keyway command with axis
 // timelines at 30, 60 and 120 frames a second: it stands by itself, walks, jumps onto a step,
 // climbs the ledge by both holds, and after a fall that knocks it out lies limp and stands up
-// again. At 60: it turns to the camera's heading, and the volumes below the world bring back what
-// falls off it while the recorder keeps the fall. Where the pieces stand is read from the
+// again. At 60: it turns to the camera's heading, a hand takes a crate off the ground and carries
+// it, and the volumes below the world bring back what falls off it while the recorder keeps the fall. Where the pieces stand is read from the
 // playground scene, so the runs follow its layout.
 #include <gtest/gtest.h>
 
@@ -62,7 +62,8 @@ struct RagdollPlay : ::testing::Test {
     Play Run(double seconds, const Timeline& timeline, int fps) {
         const std::vector<std::string> traces{kAt,    kTurn,       kFootL + ":position", kFootR + ":position",
                                               kHead + ":position", kHandL, kHandR,  kKnockedOut,
-                                              kInAir, kClimbing,   "PlayerController.useControls", "/Crate1:position", "/Main Camera:rotation"};
+                                              kInAir, kClimbing,   "PlayerController.useControls", "/Crate1:position", "/Main Camera:rotation",
+                                              kPelvis + "/Spine/Chest/UpperArmR/LowerArmR/HandR:position"};
         return PlayRun(box,
                        {"--headless", "--build", "ragdoll", "--content", test::ProjectContent().string(), "--dt",
                         std::to_string(1.0 / fps), "--seconds", std::to_string(seconds)},
@@ -203,6 +204,35 @@ TEST_F(RagdollPlay, TurnsToTheCameraHeadingAndWalksThatWay) {
     EXPECT_GT(glm::length(walked), 2.0f);
     EXPECT_GT(glm::dot(glm::normalize(vec2(walked.x, walked.z)), glm::normalize(vec2(heading.x, heading.z))),
               std::cos(Radians(10)));
+}
+
+// Looking down bends the body over and lowers the reach: the right hand takes a crate off the
+// ground, lifts it as the look rises, carries it back and lets it go when the button is released.
+TEST_F(RagdollPlay, TakesACrateOffTheGroundCarriesItAndLetsGo) {
+    const Block crate = SceneBlock("Crate1");
+    const std::string hand = kPelvis + "/Spine/Chest/UpperArmR/LowerArmR/HandR:position";
+    Play p = RagdollPlay::Run(4, Timeline()
+                                     .Place(0, "/Ragdoll", vec3(crate.centre.x - 0.2f, 0, crate.nearZ() - 0.9f))
+                                     .Axis(0.3, "Mouse Y", -1)
+                                     .Axis(0.7, "Mouse Y", 0)
+                                     .Axis(0.5, "Fire2", 1)
+                                     .Axis(0.8, "Vertical", 1)
+                                     .Axis(1.1, "Vertical", 0)
+                                     .Axis(1.6, "Mouse Y", 1)
+                                     .Axis(2, "Mouse Y", 0)
+                                     .Axis(2, "Vertical", -1)
+                                     .Axis(3, "Vertical", 0)
+                                     .Axis(3.5, "Fire2", 0),
+                              60);
+    const std::vector<size_t> grabs = p.Rises(kHandR);
+    ASSERT_EQ(grabs.size(), 1u);
+    EXPECT_LT(p.Real(grabs[0]), 1.6) << "taken while reaching low";
+    const size_t carried = p.At(3);
+    EXPECT_EQ(p.Value(carried, kHandR), true);
+    EXPECT_GT(At(p, carried, "/Crate1:position").y, crate.top() + 0.5f) << "lifted off the ground";
+    EXPECT_LT(glm::distance(At(p, carried, "/Crate1:position"), At(p, carried, hand)), 0.8f) << "held in the hand";
+    EXPECT_LT(At(p, carried, kAt).z, crate.nearZ() - 1.5f) << "carried back";
+    EXPECT_EQ(p.Value(p.frames.size() - 1, kHandR), false) << "let go";
 }
 
 // The volumes below the world bring back a body and a crate that fall off its edge, each to its

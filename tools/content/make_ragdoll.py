@@ -82,9 +82,9 @@ def side_parts(side):
 LEFT, RIGHT = side_parts("L"), side_parts("R")
 PELVIS = Part("Pelvis", None, (0, PELVIS_Y, 0), (0, PELVIS_Y, 0), 10, box_collider((0.32, 0.2, 0.2)))
 SPINE = Part("Spine", "Pelvis", (0, SPINE_Y, 0), (0, (SPINE_Y + CHEST_Y) / 2, 0), 8, box_collider((0.28, 0.18, 0.18)),
-             limits(-35, 35, 25, 25))
+             limits(-30, 45, 25, 25))
 CHEST = Part("Chest", "Spine", (0, CHEST_Y, 0), (0, 1.38, 0), 13, box_collider((0.36, 0.24, 0.22)),
-             limits(-30, 30, 25, 20))
+             limits(-30, 40, 25, 20))
 HEAD = Part("Head", "Chest", (0, NECK_Y, 0), (0, 1.64, 0), 5.5, sphere(0.115), limits(-50, 50, 60, 30))
 
 # The controller addresses ragdollParts by index: 1 to 6 are the legs, 7 to 14 the upper body and
@@ -229,7 +229,7 @@ def held(pose, length=1.0):
 
 
 LEGS_AND_ARMS = ["UpperLegL", "LowerLegL", "FootL", "UpperLegR", "LowerLegR", "FootR", "UpperArmL", "LowerArmL",
-                 "UpperArmR", "LowerArmR", "Spine"]
+                 "UpperArmR", "LowerArmR"]
 
 
 def rest(**pose):
@@ -256,7 +256,6 @@ def stride(direction):
         "UpperLegR": thigh_r, "LowerLegR": knee_r, "FootR": foot_r,
         "UpperArmL": lambda p: (30 * direction * wave(p), 0, -6), "LowerArmL": lambda p: (-25, 0, 0),
         "UpperArmR": lambda p: (-30 * direction * wave(p), 0, 6), "LowerArmR": lambda p: (-25, 0, 0),
-        "Spine": lambda p: (6 * direction, 4 * wave(p), 0),
     }
 
 
@@ -276,14 +275,12 @@ def sidestep(direction):
         "FootL": lambda p: (0, 0, 0), "FootR": lambda p: (0, 0, 0),
         "UpperArmL": lambda p: (0, 0, -10 - 6 * wave(p)), "LowerArmL": lambda p: (-20, 0, 0),
         "UpperArmR": lambda p: (0, 0, 10 + 6 * wave(p)), "LowerArmR": lambda p: (-20, 0, 0),
-        "Spine": lambda p: (0, 0, -4 * direction * wave(p)),
     }
 
 
 def stand_tracks():
     return {"UpperArmL": lambda p: (2 * wave(p), 0, -6), "UpperArmR": lambda p: (2 * wave(p), 0, 6),
-            "LowerArmL": lambda p: (-8, 0, 0), "LowerArmR": lambda p: (-8, 0, 0),
-            "Spine": lambda p: (1.5 * wave(p), 0, 0)} | {
+            "LowerArmL": lambda p: (-8, 0, 0), "LowerArmR": lambda p: (-8, 0, 0)} | {
         name: (lambda p: (0, 0, 0)) for name in ("UpperLegL", "LowerLegL", "FootL", "UpperLegR", "LowerLegR", "FootR")}
 
 
@@ -293,9 +290,9 @@ def reach(side, pitch):
     return {"UpperArm" + side: (pitch, 0, 4 * s), "LowerArm" + side: (0, 0, 0), "Hand" + side: (0, 0, 0)}
 
 
-def look(pitch):
-    """Chest and head bent down (positive) or up (negative) to follow the look height."""
-    return {"Chest": (0.35 * pitch, 0, 0), "Head": (0.65 * pitch, 0, 0)}
+def look(spine, chest, head):
+    """The upper body bent down (positive) or up (negative) to follow the look height."""
+    return {"Spine": (spine, 0, 0), "Chest": (chest, 0, 0), "Head": (head, 0, 0)}
 
 
 def clips():
@@ -316,13 +313,15 @@ def clips():
         "climb": (0.8, False, held(rest(UpperArmL=(-40, 0, -10), UpperArmR=(-40, 0, 10), UpperLegL=(-80, 0, 0),
                                         LowerLegL=(100, 0, 0), UpperLegR=(-60, 0, 0), LowerLegR=(90, 0, 0),
                                         Spine=(20, 0, 0)), 0.8)),
-        "look_up": (1.0, True, held(look(-45))),
-        "look_ahead": (1.0, True, held(look(0))),
-        "look_down": (1.0, True, held(look(45))),
+        # Looking down bends the body over, far enough for the low reach to take a crate off the ground.
+        "look_up": (1.0, True, held(look(-5, -10, -35))),
+        "look_ahead": (1.0, True, held(look(0, 0, 0))),
+        "look_down": (1.0, True, held(look(35, 30, 20))),
     }
-    # Reach heights: -1 low (toward the ground), 0.5 (the resting look height) straight ahead, 1 overhead.
+    # Reach heights, as the look height: -1 low (with the body bent over, down to the ground), 0.5 (the
+    # resting look height) straight ahead, 1 overhead.
     for side, label in (("L", "left"), ("R", "right")):
-        for height, pitch in (("low", -30), ("ahead", -92), ("high", -170)):
+        for height, pitch in (("low", -70), ("ahead", -92), ("high", -170)):
             c[f"reach_{label}_{height}"] = (1.0, True, held(reach(side, pitch)))
     return c
 
@@ -342,7 +341,7 @@ def arm_mask(side):
 
 def controller():
     """Layer 0 moves the body (walking in every direction on the two move blends, the take-off, the
-    flight and the climb), layer 1 bends chest and head with the look height, layers 2 and 3 raise
+    flight and the climb), layer 1 bends the upper body and the head with the look height, layers 2 and 3 raise
     the right and the left arm to the reach height while the controller gives them weight."""
     def go(to, exit_time=None, duration=0.15):
         t = {"to": to}
@@ -360,10 +359,10 @@ def controller():
         {"name": "Air", "motion": "Air"},
         {"name": "Climb", "motion": "Climb"},
     ]}
-    look_layer = {"name": "Look", "weight": 1, "mask": [bone("Chest"), bone("Head")], "states": [
+    look_layer = {"name": "Look", "weight": 1, "mask": [bone("Spine"), bone("Chest"), bone("Head")], "states": [
         {"name": "Look", "motion": {"type": "blend1d", "parameter": "BlendLook", "children": [
-            {"clip": "LookUp", "threshold": -1}, {"clip": "LookAhead", "threshold": 0},
-            {"clip": "LookDown", "threshold": 1}]}}]}
+            {"clip": "LookDown", "threshold": -1}, {"clip": "LookAhead", "threshold": 0.5},
+            {"clip": "LookUp", "threshold": 1}]}}]}
 
     def reach_layer(side, label):
         state = f"Reach{label.capitalize()}Arm"
@@ -484,10 +483,11 @@ def course():
         out.append(solid(f"Stair{k + 1}", (TOWER_X, top / 2, z), (1.6, top, 0.8),
                          STONE if k % 2 == 0 else (0.62, 0.6, 0.57)))
     # Loose crates to pick up and throw, beside the walk along x = 0.
-    for k, (x, z) in enumerate(((2.2, 3.5), (2.6, 4.4), (-2.2, 1.5), (-2.7, 2.3), (2.5, -3), (-2.5, -3.2))):
-        s = 0.5 if k % 2 == 0 else 0.4
+    # Knee-high or more, so a hand reaching low over one touches it.
+    for k, (x, z) in enumerate(((2.3, 3.5), (2.8, 4.6), (-2.3, 1.5), (-2.8, 2.5), (2.5, -3), (-2.5, -3.2))):
+        s = 0.8 if k % 2 == 0 else 0.7
         out.append(shape(f"Crate{k + 1}", "cube", (s, s, s), CRATE, (x, s / 2, z), (0, 17 * k, 0),
-                         tag="CanBeGrabbed", components=[box_collider(), {"type": "Rigidbody", "mass": 4}]))
+                         tag="CanBeGrabbed", components=[box_collider(), {"type": "Rigidbody", "mass": 6}]))
     return out + trees()
 
 
