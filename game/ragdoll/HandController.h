@@ -3,6 +3,8 @@
 // grabbable object ("CanBeGrabbed", not on the body's own layer) that the hand touches is held by
 // a fixed joint added to the hand; letting go of the input breaks the joint. Other code (a climb
 // start, an out-of-bounds volume) may break the joint too: the hand notices and empties itself.
+// Only while the controller's useControls is on; a hand without its controller is reported once
+// and does nothing.
 #include <limits>
 
 #include "engine/core/Reflect.h"
@@ -36,7 +38,8 @@ public:
     static void Reflect(TypeBuilder<HandController>& t);
 
 private:
-    float ReachValue() const;  // the raw value of this hand's reach axis
+    const PlayerController* Player() const;  // Player_Controller, reported once when unset
+    float ReachValue(const PlayerController& player) const;  // the raw value of this hand's reach axis
 };
 
 }  // namespace kw
