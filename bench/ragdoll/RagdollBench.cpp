@@ -7,7 +7,8 @@
 // skeleton, 2.5 units from the next. After --warmup steps (default 250, 5 s) the next --steps
 // (default 1500) are measured: the median and 95th-percentile cost of a whole frame (behaviours,
 // animators, the physics step), of the physics step alone, and of a plain Bullet step of the same
-// bodies and joints (read from the loaded objects), with the heap allocations per step of each.
+// bodies and joints (read from the loaded objects; its steps interleaved with the engine's), with
+// the heap allocations per step of each.
 // The pelvis heights at the end show that the bodies still stand.
 #include <algorithm>
 #include <chrono>
@@ -115,16 +116,14 @@ struct EngineRun {
     }
 };
 
+// One step timed, with the heap allocations it made.
 template <class F>
-void Measure(Series& s, const Options& o, F&& step) {
-    s.costs.reserve(size_t(o.steps));
-    for (int i = 0; i < o.steps; ++i) {
-        const uint64_t before = kw::bench::AllocationCount();
-        const auto t0 = Clock::now();
-        step();
-        s.costs.push_back(Micros(Clock::now() - t0));
-        s.allocations += kw::bench::AllocationCount() - before;
-    }
+void Measure(Series& s, F&& step) {
+    const uint64_t before = kw::bench::AllocationCount();
+    const auto t0 = Clock::now();
+    step();
+    s.costs.push_back(Micros(Clock::now() - t0));
+    s.allocations += kw::bench::AllocationCount() - before;
 }
 
 bool Run(const Options& o, const fs::path& root, const std::string& templatePath, const fs::path& settingsFile,
@@ -146,19 +145,22 @@ bool Run(const Options& o, const fs::path& root, const std::string& templatePath
     physics.autoSimulation = false;
     Series* physicsSeries = nullptr;
     engine.loop.fixedStepHooks.push_back([&] {
-        const auto t0 = Clock::now();
-        physics.Simulate(engine.world.time().fixedDeltaTime());
-        if (physicsSeries) physicsSeries->costs.push_back(Micros(Clock::now() - t0));
+        if (!physicsSeries) return physics.Simulate(engine.world.time().fixedDeltaTime());
+        Measure(*physicsSeries, [&] { physics.Simulate(engine.world.time().fixedDeltaTime()); });
     });
     const float step = engine.world.time().fixedDeltaTime();
-    for (int i = 0; i < o.warmup; ++i) engine.loop.RunFrame(step);
-    r.physics.costs.reserve(size_t(o.steps));
+    for (int i = 0; i < o.warmup; ++i) {
+        engine.loop.RunFrame(step);
+        raw.Step(step);
+    }
+    // Interleaved, so that both see the same machine.
+    for (Series* s : {&r.frame, &r.physics, &r.raw}) s->costs.reserve(size_t(o.steps));
     physicsSeries = &r.physics;
-    Measure(r.frame, o, [&] { engine.loop.RunFrame(step); });
+    for (int i = 0; i < o.steps; ++i) {
+        Measure(r.frame, [&] { engine.loop.RunFrame(step); });
+        Measure(r.raw, [&] { raw.Step(step); });
+    }
     physicsSeries = nullptr;
-
-    for (int i = 0; i < o.warmup; ++i) raw.Step(step);
-    Measure(r.raw, o, [&] { raw.Step(step); });
 
     r.engineLowest = r.rawLowest = 1e9f;
     r.engineHighest = r.rawHighest = -1e9f;
