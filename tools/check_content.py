@@ -6,7 +6,7 @@ order they depend on each other (the solutions are timed on the levels), and com
 they write with the one in content/. Fails when a written file differs from it or is not there:
 a generator changed without its content regenerated, or generated content edited by hand.
 
-  make_ui.py, make_sounds.py, make_characters.py, make_levels.py   always
+  make_ui.py, make_sounds.py, make_characters.py, make_levels.py, make_ragdoll.py   always
   make_solutions.py   with --keyway: it times the solution timelines by headless runs of the game
 
 make_adverts.py is not run: it takes its pictures from windowed runs on a virtual display at real
@@ -27,7 +27,7 @@ import tempfile
 import time
 from pathlib import Path
 
-GENERATORS = ["make_ui.py", "make_sounds.py", "make_characters.py", "make_levels.py"]
+GENERATORS = ["make_ui.py", "make_sounds.py", "make_characters.py", "make_levels.py", "make_ragdoll.py"]
 SOLUTIONS = "make_solutions.py"
 TEXT = (".json", ".md")  # shown as a diff; other files (pictures, sounds) by size and first differing byte
 

@@ -16,12 +16,17 @@
 #                               between two slots while the beds of spikes shoot up around it
 #   docs/screenshots/sweeper.png the sweeper hall (level 21, the second set's scene) at 12.65 s: the
 #                               character at the top of its jump over the sweeper's turning bar
+#   docs/screenshots/ragdoll.png the active ragdoll's playground (keyway --build ragdoll) at 2 s: the
+#                               mouse swings the view toward the steps, W walks the body round after
+#                               it, the right mouse button reaches with the right hand
+#                               (docs/screenshots/ragdoll.timeline.json)
 # All are plain play: the level picture is what a player who walks from 4.2 s sees; the lever,
 # crane, blocks, capstan, poles and sweeper pictures play the fingers of those levels' solutions
 # (content/inputs/solutions/), moved from the 1920x1080 headless screen to the window's pixels (the
 # controls scale with it). Each run has a fresh settings file of its own and steps a fixed 1/60 s
 # per frame (--dt), so a picture shows the same moment however busy the machine is. Builds the game
-# first, unless KEYWAY names a keyway program to use instead.
+# first, unless KEYWAY names a keyway program to use instead. Names given as arguments
+# (tools/screenshots.sh ragdoll level) take only those pictures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${KEYWAY:-}" ]; then
@@ -31,6 +36,8 @@ if [ -z "${KEYWAY:-}" ]; then
   KEYWAY=./build/default/keyway
 fi
 
+wanted=("$@")
+names=(menu level lever crane blocks capstan poles sweeper ragdoll)
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
 
@@ -38,6 +45,7 @@ trap 'rm -rf "$settings"' EXIT
 shot() {
   local name=$1 store=$2 at=$3 until=$4
   shift 4
+  if [ ${#wanted[@]} -gt 0 ] && [[ ! " ${wanted[*]} " =~ " $name " ]]; then return; fi
   printf '%s\n' "$store" >"$settings/$name.json"
   ALSOFT_DRIVERS=null SDL_VIDEODRIVER=x11 xvfb-run -a -s "-screen 0 1280x720x24" \
     "$KEYWAY" --settings "$settings/$name.json" --dt 0.0166667 --screenshot "docs/screenshots/$name.png" \
@@ -71,4 +79,5 @@ shot poles '{"SelectedLevel": 9, "OpenedLevel": 9}' 12.55 12.75 --scene-index 2 
   --input "$(window_timeline content/inputs/solutions/level-09.json)"
 shot sweeper '{"SelectedLevel": 20, "OpenedLevel": 20}' 12.65 12.85 --scene-index 3 \
   --input "$(window_timeline content/inputs/solutions/level-20.json)"
-ls -l docs/screenshots/{menu,level,lever,crane,blocks,capstan,poles,sweeper}.png
+shot ragdoll '{}' 2 2.2 --build ragdoll --input docs/screenshots/ragdoll.timeline.json
+for name in "${wanted[@]:-${names[@]}}"; do ls -l "docs/screenshots/$name.png"; done

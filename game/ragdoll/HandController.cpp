@@ -1,6 +1,7 @@
 #include "game/ragdoll/HandController.h"
 
 #include "engine/core/Layers.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
 #include "engine/input/InputState.h"
@@ -16,19 +17,23 @@ void HandController::Reflect(TypeBuilder<HandController>& t) {
         .Field("GrabbedObject", &HandController::GrabbedObject);
 }
 
-float HandController::ReachValue() const {
-    const InputState* input = world().service<InputState>();
+const PlayerController* HandController::Player() const {
     const PlayerController* player = Player_Controller.Get();
-    if (!input || !player) return 0;
-    return input->GetAxisRaw(isLeft ? player->reachLeft : player->reachRight);
+    if (!player) ReportMissing(*this, "Player_Controller", "the hand never grabs or lets go");
+    return player;
+}
+
+float HandController::ReachValue(const PlayerController& player) const {
+    const InputState* input = world().service<InputState>();
+    return input ? input->GetAxisRaw(isLeft ? player.reachLeft : player.reachRight) : 0;
 }
 
 void HandController::OnCollisionEnter(const Collision& collision) {
-    const PlayerController* player = Player_Controller.Get();
-    if (!player || !player->useControls || hasJoint) return;
+    const PlayerController* player = Player();
+    if (!player || !player->useControls || hasJoint || !collision.collider) return;
     Object& other = collision.object();
     if (!other.CompareTag(kGrabbableTag) || other.layer() == Layers::NameToLayer(player->ragdollLayer)) return;
-    if (ReachValue() == 0) return;
+    if (ReachValue(*player) == 0) return;
     hasJoint = true;
     GrabbedObject = collision.rigidbody;
     // Connected to nothing when the object has no body: the hand is then fixed in space.
@@ -38,9 +43,9 @@ void HandController::OnCollisionEnter(const Collision& collision) {
 }
 
 void HandController::Update() {
-    const PlayerController* player = Player_Controller.Get();
+    const PlayerController* player = Player();
     if (!player || !player->useControls || !hasJoint) return;
-    if (ReachValue() == 0)
+    if (ReachValue(*player) == 0)
         Release();
     else if (!Joint())
         Clear();

@@ -36,7 +36,8 @@ public:
     static void Reflect(TypeBuilder<HandController>& t);
 
 private:
-    float ReachValue() const;  // the raw value of this hand's reach axis
+    const PlayerController* Player() const;  // Player_Controller, reported once when unset
+    float ReachValue(const PlayerController& player) const;  // the raw value of this hand's reach axis
 };
 
 }  // namespace kw

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/MissingReference.h"
 #include "engine/core/TypeBuilder.h"
 #include "engine/core/World.h"
+#include "engine/input/InputState.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "game/ragdoll/HandController.h"
 
@@ -78,8 +81,55 @@ void PlayerController::Start() {
 }
 
 void PlayerController::Update() {
-    if (!ready_) return;
+    if (!Ready()) return;
     PlayerGrounded();
+    if (useControls) {
+        if (!ragdollMode) {
+            PlayerInput();
+            PlayerSpeed();
+            PlayerRotation();
+            PlayerJump();
+        }
+        if (inAir)
+            PlayerMovementAir();
+        else
+            PlayerMovement();
+    }
+    if (ragdollPlayer->activeInHierarchy()) PlayerAnimations();
+}
+
+void PlayerController::FixedUpdate() {
+    if (!Ready()) return;
+    if (useControls) PlayerJumping();
+    PlayerClimbMovement();
+}
+
+float PlayerController::AxisRaw(std::string_view axis) const {
+    const InputState* input = world().service<InputState>();
+    return input ? input->GetAxisRaw(axis) : 0;
+}
+
+float PlayerController::Axis(std::string_view axis) const {
+    const InputState* input = world().service<InputState>();
+    return input ? input->GetAxis(axis) : 0;
+}
+
+Camera* PlayerController::View() const {
+    Camera* cam = mainCamera.Get();
+    if (!cam) ReportMissing(*this, "mainCamera", "the body neither turns toward the view nor is pushed along it");
+    return cam;
+}
+
+Animator* PlayerController::Anim() const {
+    Animator* anim = animatorPlayer.Get();
+    if (!anim) ReportMissing(*this, "animatorPlayer", "no animation is chosen");
+    return anim;
+}
+
+HandController* PlayerController::Hand(const Ref<HandController>& hand, const char* field) const {
+    HandController* h = hand.Get();
+    if (!h) ReportMissing(*this, field, "the body can neither hang from that hand nor climb");
+    return h;
 }
 
 void PlayerController::ApplyDrive(ConfigurableJoint* joint, const JointDrive& drive) {
@@ -96,7 +146,7 @@ void PlayerController::ActivateRagdoll() { ApplyToAllParts(DriveOff); }
 void PlayerController::DeactivateRagdoll() { ApplyToAllParts(DriveOnRagdoll); }
 
 void PlayerController::KnockDown() {
-    if (!ready_) return;
+    if (!Ready()) return;
     ApplyToRoot(DriveOff);
     ActivateRagdoll();
     ragdollMode = true;
@@ -133,7 +183,7 @@ Routine PlayerController::GetUp() {
 }
 
 void PlayerController::PlayerGrounded() {
-    if (!ready_) return;
+    if (!Ready()) return;
     const PhysicsWorld* physics = PhysicsWorld::Of(world());
     const bool ground = physics && physics->Raycast(ragdollPlayer->transform().position(), vec3(0, -1, 0), HeightCheck,
                                                     ~uint32_t(ignoreGroundCheckOn));
@@ -152,6 +202,212 @@ void PlayerController::PlayerGrounded() {
         ApplyToRoot(DriveOff);
         ActivateRagdoll();
     }
+}
+
+float PlayerController::StepBlend(Animator* anim, const char* blend, float raw) const {
+    const float direction = raw > 0 ? 1.0f : raw < 0 ? -1.0f : 0.0f;
+    if (!anim) return direction;
+    const float value = anim->GetFloat(blend);
+    if (direction > 0 && value < 1)
+        anim->SetFloat(blend, std::min(value + kBlendStep, 1.0f));
+    else if (direction < 0 && value > -1)
+        anim->SetFloat(blend, std::max(value - kBlendStep, -1.0f));
+    else if (direction == 0 && value != 0)
+        anim->SetFloat(blend, 0);
+    return direction;
+}
+
+void PlayerController::PlayerInput() {
+    if (!Ready()) return;
+    Animator* anim = Anim();
+    InputDirection.y = StepBlend(anim, "BlendVertical", AxisRaw(forwardBackAxis));
+    InputDirection.x = StepBlend(anim, "BlendHorizontal", AxisRaw(leftRightAxis));
+}
+
+void PlayerController::PlayerSpeed() {
+    if (!Ready()) return;
+    if (InputDirection == vec2(0, 1))
+        moveSpeed = cachedMoveSpeed;
+    else if (InputDirection == vec2(0, -1))
+        moveSpeed = cachedMoveSpeed / 1.5f;
+    else
+        moveSpeed = cachedMoveSpeed / 1.7f;
+}
+
+void PlayerController::PlayerRotation() {
+    if (!Ready()) return;
+    const Camera* cam = View();
+    if (!cam) return;
+    vec3 heading = cam->transform().forward();
+    heading.y = 0;
+    physicsJoint->targetRotation = Slerp(physicsJoint->targetRotation, glm::inverse(LookRotation(heading)),
+                                         turnSpeed * world().time().deltaTime());
+}
+
+bool PlayerController::HangsFromFixedHold(const Ref<HandController>& hand, const char* field) const {
+    const HandController* h = Hand(hand, field);
+    const Rigidbody* held = h ? h->GrabbedObject.Get() : nullptr;
+    return held && held->isKinematic;
+}
+
+void PlayerController::PlayerJump() {
+    if (!Ready()) return;
+    if (Axis(jump) > 0) {
+        const bool mayJump = !inAir || HangsFromFixedHold(HandControllerLeft, "HandControllerLeft") ||
+                             HangsFromFixedHold(HandControllerRight, "HandControllerRight");
+        if (!jumpAxisUsed && mayJump) {
+            jumping = true;
+            ApplyToRoot(DriveLow);
+        }
+        jumpAxisUsed = true;
+    } else {
+        jumpAxisUsed = false;
+    }
+}
+
+void PlayerController::PlayerJumping() {
+    if (!Ready()) return;
+    if (jumping) {
+        isJumping = true;
+        const vec3 v = physicsBody->velocity();
+        const vec3 up = physicsBody->rotation() * kUp;
+        physicsBody->SetVelocity(vec3(v.x, up.y * jumpForce, v.z));
+        if (inAir)
+            if (const Camera* cam = View())
+                physicsBody->AddForce(cam->transform().forward() * (jumpForce * jumpForce * kJumpAirForce));
+    }
+    if (isJumping) {
+        timer += world().time().fixedDeltaTime();
+        if (timer > kJumpPushTime) {
+            timer = 0;
+            jumping = false;
+            isJumping = false;
+            inAir = true;
+        }
+    }
+}
+
+vec3 PlayerController::HeldDirection() const {
+    vec3 d = physicsBody->rotation() * vec3(AxisRaw(leftRightAxis), 0, AxisRaw(forwardBackAxis));
+    d.y = 0;
+    return d;
+}
+
+void PlayerController::PlayerMovement() {
+    if (!Ready()) return;
+    Direction = HeldDirection();
+    const vec3 v = physicsBody->velocity();
+    const vec3 target(Direction.x * moveSpeed, v.y, Direction.z * moveSpeed);
+    physicsBody->SetVelocity(v + (target - v) * kGroundBlend);
+}
+
+void PlayerController::PlayerMovementAir() {
+    if (!Ready()) return;
+    Direction = HeldDirection();
+    physicsBody->AddForce(Direction * (moveSpeed * kAirForce));
+}
+
+bool PlayerController::ClimbCanStart() const {
+    const bool left = HangsFromFixedHold(HandControllerLeft, "HandControllerLeft");
+    const bool right = HangsFromFixedHold(HandControllerRight, "HandControllerRight");
+    if (!left || !right || climbing || !jumping || physicsBody->isKinematic) return false;
+    const ConfigurableJoint* chest = ragdollParts[kClimbPart].Get();
+    const PhysicsWorld* physics = PhysicsWorld::Of(world());
+    if (!chest || !physics) return false;
+    // Clear when nothing is within reach ahead of the chest: it is above the ledge's edge.
+    return !physics->Raycast(chest->transform().position(), chest->transform().forward(), kClimbReach,
+                             ~uint32_t(ignoreGroundCheckOn));
+}
+
+void PlayerController::SetPartColliders(bool on) {
+    std::vector<Collider*> colliders;
+    for (const Ref<ConfigurableJoint>& part : ragdollParts)
+        if (part) {
+            part->object().GetComponents<Collider>(colliders);
+            for (Collider* c : colliders) c->SetEnabled(on);
+        }
+}
+
+void PlayerController::CarryRootToward(vec3 target) {
+    Transform& root = ragdollPlayer->transform();
+    root.SetPosition(MoveTowards(root.position(), target, kClimbSpeed * world().time().fixedDeltaTime()));
+}
+
+void PlayerController::PlayerClimbMovement() {
+    if (!Ready()) return;
+    if (ClimbCanStart()) {
+        climbing = true;
+        physicsBody->isKinematic = true;
+        useControls = false;
+        SetPartColliders(false);
+        const Transform& chest = ragdollParts[kClimbPart]->transform();
+        climbToPositionUp = chest.position();
+        climbToPositionForward = chest.position() + chest.forward() * kClimbReach;
+        HandControllerLeft->Release();
+        HandControllerRight->Release();
+        return;
+    }
+    if (!physicsBody->isKinematic) return;
+    const vec3 p = ragdollPlayer->transform().position();
+    const bool up = glm::distance(p, climbToPositionUp) <= kClimbArrived;
+    const bool forward = glm::distance(p, climbToPositionForward) <= kClimbArrived;
+    if (climbing && !up) {
+        CarryRootToward(climbToPositionUp);
+    } else if (climbing) {
+        climbing = false;
+    } else if (!forward) {
+        CarryRootToward(climbToPositionForward);
+    } else {
+        physicsBody->isKinematic = false;
+        jumping = false;
+        useControls = true;
+        SetPartColliders(true);
+    }
+}
+
+void PlayerController::Reach(Animator& anim, float raw, int layer, const char* state, const char* blend) const {
+    if (raw != 0) {
+        if (anim.GetLayerWeight(layer) != 1) {
+            anim.SetLayerWeight(layer, 1);
+            anim.Play(state, layer, 0);
+        }
+        anim.SetFloat(blend, mouseYaxis);
+    } else if (anim.GetLayerWeight(layer) > 0) {
+        anim.SetLayerWeight(layer, 0);
+        anim.SetFloat(blend, 0.5f);
+    }
+}
+
+void PlayerController::PlayerAnimations() {
+    if (!Ready()) return;
+    Animator* anim = Anim();
+    if (!anim) return;
+    if (useControls && !ragdollMode) {
+        const float look = AxisRaw("Mouse Y");
+        if (look > 0) {
+            if (mouseYaxis <= 1) mouseYaxis += look / kLookDivisor;
+            mouseYaxis = std::min(mouseYaxis, 1.0f);
+        } else if (look < 0) {
+            if (mouseYaxis >= -1) mouseYaxis += look / kLookDivisor;
+            mouseYaxis = std::max(mouseYaxis, -1.0f);
+        }
+        anim->SetFloat("BlendLook", mouseYaxis);
+        Reach(*anim, AxisRaw("Fire1"), kReachLeftLayer, "ReachLeftArm", "BlendReachLeft");
+        Reach(*anim, AxisRaw("Fire2"), kReachRightLayer, "ReachRightArm", "BlendReachRight");
+        if (!isPlaying(anim, "DirectionMotion") && !jumping && !inAir && !ragdollMode) anim->Play("DirectionMotion");
+        const bool takingOff = isPlaying(anim, "Jump") || isPlaying(anim, "Air");
+        if (!jumping && !takingOff && inAir && !physicsBody->isKinematic)
+            anim->Play("Air");
+        else if (jumping && !takingOff && !inAir)
+            anim->Play("Jump");
+    }
+    if (!isPlaying(anim, "Climb") && physicsBody->isKinematic && !ragdollMode) anim->Play("Climb");
+}
+
+bool PlayerController::isPlaying(const Animator* anim, std::string_view stateName) const {
+    if (!anim) return false;
+    const AnimatorStateInfo state = anim->GetCurrentStateInfo(animLayer);
+    return state.IsName(stateName) && state.normalizedTime < 1;
 }
 
 }  // namespace kw

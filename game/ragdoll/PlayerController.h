@@ -4,12 +4,23 @@
 // keeps the body upright and turned) and the limb joints of ragdollParts as the body stands, leaves
 // the ground, is knocked out and gets up again.
 //
+// It also reads the movement, jump, look and reach axes: it turns the root toward the camera's
+// heading, walks and steers in the air, jumps (from the ground or from a fixed hold), lifts the
+// body onto a ledge that both hands hold, and chooses the animations the ragdoll copies.
+//
 // ragdollParts is addressed by index: entries 1 to 6 are the legs (switched when the body leaves
 // or touches the ground), 7 to 14 the upper body and arms (kept limp through the first get-up
-// steps). A list shorter than kMinParts is reported once at start, and the controller then does
-// nothing.
+// steps), entry 11 the chest the climb measures from. A list shorter than kMinParts is reported
+// once at start, and the controller then does nothing. A camera, animator or hand left unset is
+// reported once when first needed; what needs it is skipped.
+//
+// The frame (Update): PlayerGrounded; with useControls, PlayerInput, PlayerSpeed, PlayerRotation
+// and PlayerJump unless ragdollMode, then PlayerMovementAir when inAir, else PlayerMovement; then
+// PlayerAnimations while ragdollPlayer is active. The physics step (FixedUpdate): PlayerJumping
+// with useControls, then PlayerClimbMovement.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/animation/Animator.h"
@@ -31,6 +42,17 @@ public:
     static constexpr int kLegsFirst = 1, kLegsLast = 6;
     static constexpr int kUpperFirst = 7, kUpperLast = 14;
     static constexpr float kKnockOutFallSpeed = -10;  // vertical velocity below which a fall knocks out
+    static constexpr int kClimbPart = 11;              // the chest: where the climb measures from
+    static constexpr int kReachLeftLayer = 3, kReachRightLayer = 2;  // animator layers of the arm reaches
+    static constexpr float kBlendStep = 0.05f;       // "BlendVertical"/"BlendHorizontal" change per frame
+    static constexpr float kLookDivisor = 14;        // "Mouse Y" units per unit of mouseYaxis
+    static constexpr float kGroundBlend = 0.8f;      // share of the way to the target velocity per frame
+    static constexpr float kAirForce = 50;           // air steering force per unit of moveSpeed
+    static constexpr float kJumpAirForce = 200;      // air push along the view, per jumpForce squared
+    static constexpr float kJumpPushTime = 0.2f;     // seconds of jump push
+    static constexpr float kClimbSpeed = 4;          // units per second the root is carried while climbing
+    static constexpr float kClimbReach = 1;          // the ledge ray's length and the forward carry
+    static constexpr float kClimbArrived = 0.1f;     // distance at which a climb target counts as reached
 
     Ref<Camera> mainCamera;        // its forward direction steers the body
     Ref<Animator> animatorPlayer;  // the animator of the animated skeleton
@@ -75,7 +97,8 @@ public:
     const JointDrive DriveOnRagdoll{20000, 600};
 
     void Start() override;
-    void Update() override;  // the ground test, first in the frame
+    void Update() override;       // the frame's operations, in the order above
+    void FixedUpdate() override;  // the physics step's operations, in the order above
 
     // Every limb joint limp (DriveOff), or back to standing strength (DriveOnRagdoll).
     void ActivateRagdoll();
@@ -86,6 +109,38 @@ public:
     void PlayerGetUp();
     // The ground test and the drive switching of landing, leaving the ground and falling too fast.
     void PlayerGrounded();
+
+    // The frame's and the physics step's operations, called by Update and FixedUpdate; each does
+    // nothing while the controller is not set up.
+    //
+    // InputDirection from the movement axes (-1, 0 or 1 each); steps "BlendVertical" and
+    // "BlendHorizontal" by kBlendStep toward a held direction (within -1..1), and sets them to 0 at
+    // once when released.
+    void PlayerInput();
+    // moveSpeed: cachedMoveSpeed forward only, / 1.5 back only, / 1.7 otherwise.
+    void PlayerSpeed();
+    // Eases the root joint's target toward the inverse of the camera's flat heading by turnSpeed x
+    // the frame time.
+    void PlayerRotation();
+    // One jump per press of the jump axis: from the ground, or while a hand holds a kinematic body.
+    void PlayerJump();
+    // Ground movement: the velocity goes kGroundBlend of the way toward Direction x moveSpeed each
+    // frame (keeping its vertical part).
+    void PlayerMovement();
+    // Air steering: a force of Direction x moveSpeed x kAirForce.
+    void PlayerMovementAir();
+    // Look height, the arm reaches on layers kReachLeftLayer and kReachRightLayer, the locomotion
+    // state, and "Climb" while the root is kinematic.
+    void PlayerAnimations();
+    // The jump push of a physics step: upward velocity, the air push along the view while inAir,
+    // and the end of the push after kJumpPushTime.
+    void PlayerJumping();
+    // The ledge climb of a physics step: its start when both hands hang from kinematic holds, the
+    // chest is clear of the ledge and a jump is requested; then the lift to climbToPositionUp, the
+    // carry to climbToPositionForward and the hand-back of controls.
+    void PlayerClimbMovement();
+    // True while layer animLayer of anim plays stateName and has not finished its first pass.
+    bool isPlaying(const Animator* anim, std::string_view stateName) const;
 
     // Sets joint's rotation drive (all three rotation axes together) to drive.
     static void ApplyDrive(ConfigurableJoint* joint, const JointDrive& drive);
@@ -100,6 +155,25 @@ private:
     void ApplyToAllParts(const JointDrive& drive) { ApplyToParts(0, int(ragdollParts.size()) - 1, drive); }
     void ApplyToRoot(const JointDrive& drive) { ApplyDrive(physicsJoint.Get(), drive); }
     Routine GetUp();
+    // Set up, and the root's object, body and joint still alive.
+    bool Ready() const { return ready_ && ragdollPlayer && physicsBody && physicsJoint; }
+    // Input axes: raw and smoothed; 0 without an input service.
+    float AxisRaw(std::string_view axis) const;
+    float Axis(std::string_view axis) const;
+    // The references that only some operations need, reported once when missing.
+    Camera* View() const;
+    Animator* Anim() const;
+    HandController* Hand(const Ref<HandController>& hand, const char* field) const;
+    // The direction held now, in the root's frame, made flat.
+    vec3 HeldDirection() const;
+    // Steps a direction blend of PlayerInput; returns the axis's direction (-1, 0 or 1).
+    float StepBlend(Animator* anim, const char* blend, float raw) const;
+    // Reach of one arm in PlayerAnimations.
+    void Reach(Animator& anim, float raw, int layer, const char* state, const char* blend) const;
+    bool HangsFromFixedHold(const Ref<HandController>& hand, const char* field) const;
+    bool ClimbCanStart() const;
+    void SetPartColliders(bool on);
+    void CarryRootToward(vec3 target);
 
     bool ready_ = false;  // set at start when the controller has everything it addresses
 };

@@ -3,9 +3,13 @@
 #include "engine/core/Reflect.h"
 #include "game/ragdoll/AnimationController.h"
 #include "game/ragdoll/BalanceController.h"
+#include "game/ragdoll/CameraController.h"
 #include "game/ragdoll/HandController.h"
+#include "game/ragdoll/InputRecorder.h"
 #include "game/ragdoll/KnockDown.h"
+#include "game/ragdoll/ObjectOutOfBound.h"
 #include "game/ragdoll/PlayerController.h"
+#include "game/ragdoll/PlayerOutOfBounds.h"
 
 namespace kw {
 
@@ -17,6 +21,10 @@ void RegisterRagdollTypes() {
     r.Of<KnockDown>();
     r.Of<BalanceController>();
     r.Of<HandController>();
+    r.Of<PlayerOutOfBounds>();
+    r.Of<ObjectOutOfBound>();
+    r.Of<CameraController>();
+    r.Of<InputRecorder>();
 }
 
 }  // namespace kw

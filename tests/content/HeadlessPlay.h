@@ -37,6 +37,11 @@ public:
     }
     // A key down and up again 0.05 s later.
     Timeline& Press(double at, const char* key) { return Key(at, key, true).Key(at + 0.05, key, false); }
+    // A named input axis held at this raw value from `at` until changed.
+    Timeline& Axis(double at, const char* axis, float value) {
+        events_.push_back({{"at", at}, {"axis", axis}, {"value", value}});
+        return *this;
+    }
     Timeline& Call(double at, const std::string& target, const std::string& method) {
         events_.push_back({{"at", at}, {"call", target}, {"method", method}});
         return *this;
