@@ -2,14 +2,15 @@
 // one physics step per frame, and the same bodies and joints in plain Bullet beside them:
 //   ragdoll_bench [--steps N] [--warmup N] [--template PATH] [--content DIR]
 // (run it on one core: taskset -c 14 build/default/bench/ragdoll_bench)
-// Each ragdoll is a copy of the template (default the bench's own rig, see BenchRig.h) with its
-// player controller, the animation controllers of its joints and the animator of its animated
-// skeleton, 2.5 units from the next. After --warmup steps (default 250, 5 s) the next --steps
-// (default 1500) are measured: the median and 95th-percentile cost of a whole frame (behaviours,
-// animators, the physics step), of the physics step alone, and of a plain Bullet step of the same
-// bodies and joints (read from the loaded objects; its steps interleaved with the engine's), with
-// the heap allocations per step of each.
-// The pelvis heights at the end show that the bodies still stand.
+// Each ragdoll is a copy of the template (default the game's, templates/ragdoll/ragdoll.json) with
+// its player controller, the animation controllers of its joints, its hands, knock-down and
+// balance parts and the animator of its animated skeleton, 2.5 units from the next on a flat
+// floor, steered by a camera behind them (nothing is pressed, so they stand). After --warmup steps
+// (default 250, 5 s) the next --steps (default 1500) are measured: the median and 95th-percentile
+// cost of a whole frame (behaviours, animators, the physics step), of the physics step alone, and
+// of a plain Bullet step of the same bodies and joints (RawRagdolls.h; its steps interleaved with
+// the engine's, so both see the same machine), with the heap allocations per step of each. The
+// pelvis heights at the end show that both still stand.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,7 +25,6 @@
 #include "app/EngineModules.h"
 #include "bench/AllocationCounter.h"
 #include "bench/RunMeasure.h"
-#include "bench/ragdoll/BenchRig.h"
 #include "bench/ragdoll/RawRagdolls.h"
 #include "engine/app/FrameLoop.h"
 #include "engine/core/Log.h"
@@ -34,6 +34,7 @@
 #include "engine/scene/Content.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/TemplateAsset.h"
+#include "engine/ui/Camera.h"
 #include "game/GameTypes.h"
 #include "game/ragdoll/PlayerController.h"
 #include "platform/SettingsStore.h"
@@ -50,7 +51,7 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 struct Options {
     int steps = 1500;
     int warmup = 250;
-    std::string templatePath;  // empty: the bench's own rig
+    std::string templatePath = "templates/ragdoll/ragdoll.json";
     fs::path content = fs::path(KEYWAY_SOURCE_DIR) / "content";
 };
 
@@ -112,6 +113,11 @@ struct EngineRun {
                          controllers.size() / size_t(std::max(count, 1)));
             return false;
         }
+        kw::Object& view = world.CreateObject("Main Camera");
+        view.SetTag("MainCamera");
+        view.transform().SetPositionAndRotation(kw::vec3(0, 3, -8), kw::Euler(15, 0, 0));
+        kw::Camera& camera = view.AddComponent<kw::Camera>();
+        for (kw::PlayerController* c : controllers) c->mainCamera = &camera;
         return true;
     }
 };
@@ -126,10 +132,9 @@ void Measure(Series& s, F&& step) {
     s.allocations += kw::bench::AllocationCount() - before;
 }
 
-bool Run(const Options& o, const fs::path& root, const std::string& templatePath, const fs::path& settingsFile,
-         int count, Result& r) {
-    EngineRun engine(root, settingsFile);
-    if (!engine.Populate(templatePath, count)) return false;
+bool Run(const Options& o, const fs::path& settingsFile, int count, Result& r) {
+    EngineRun engine(o.content, settingsFile);
+    if (!engine.Populate(o.templatePath, count)) return false;
     // The raw mirror is read before the first step, from the placement the engine's joints start from,
     // once the behaviours have started (the player controller sets the limbs' drives then).
     engine.world.RunStarts();
@@ -200,26 +205,17 @@ int main(int argc, char** argv) {
         }
     }
     kw::RegisterGameTypes();
-    std::unique_ptr<kw::bench::BenchRig> rig;
-    fs::path root = o.content;
-    std::string templatePath = o.templatePath;
-    if (templatePath.empty()) {
-        rig = std::make_unique<kw::bench::BenchRig>(o.content);
-        root = rig->dir;
-        templatePath = "templates/bench-ragdoll.json";
-    }
     const fs::path scratch = fs::temp_directory_path() / ("keyway-ragdoll-bench-" + std::to_string(::getpid()));
     fs::create_directories(scratch);
 
     Result one, ten;
-    const bool ok = Run(o, root, templatePath, scratch / "settings.json", 1, one) &&
-                    Run(o, root, templatePath, scratch / "settings.json", 10, ten);
+    const bool ok = Run(o, scratch / "settings.json", 1, one) && Run(o, scratch / "settings.json", 10, ten);
     std::error_code ignored;
     fs::remove_all(scratch, ignored);
     if (!ok) return 1;
 
     std::printf("ragdoll_bench: %s, %d bodies and %d configurable joints a ragdoll (%d other joints not mirrored)\n",
-                templatePath.c_str(), one.bodies, one.joints, one.skippedJoints);
+                o.templatePath.c_str(), one.bodies, one.joints, one.skippedJoints);
     std::printf("  one physics step (%.0f ms) per frame; %d warm-up steps, then %d measured\n\n",
                 double(kw::Time::kFixedStep) * 1000, o.warmup, o.steps);
     std::printf("  %-26s %10s %10s %12s\n", "microseconds per step", "median", "p95", "allocations");
