@@ -3,6 +3,8 @@
 // grabbable object ("CanBeGrabbed", not on the body's own layer) that the hand touches is held by
 // a fixed joint added to the hand; letting go of the input breaks the joint. Other code (a climb
 // start, an out-of-bounds volume) may break the joint too: the hand notices and empties itself.
+// Only while the controller's useControls is on; a hand without its controller is reported once
+// and does nothing.
 #include <limits>
 
 #include "engine/core/Reflect.h"

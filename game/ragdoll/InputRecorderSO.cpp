@@ -31,7 +31,9 @@ public:
         return ok || Fail(at, std::string("expected ") + expected + ", got " + DescribeJsonType(j));
     }
     bool Numbers(const Json& j, const std::string& at, float* out, size_t n, const char* expected) {
-        if (!Expect(j.is_array() && j.size() == n, at, expected, j)) return false;
+        if (j.is_array() && j.size() != n)
+            return Fail(at, std::string("expected ") + expected + ", got an array of " + std::to_string(j.size()));
+        if (!Expect(j.is_array(), at, expected, j)) return false;
         for (size_t i = 0; i < n; ++i) {
             const std::string element = at + "[" + std::to_string(i) + "]";
             if (!Expect(j[i].is_number(), element, "a number", j[i])) return false;

@@ -126,11 +126,6 @@ Animator* PlayerController::Anim() const {
     return anim;
 }
 
-HandController* PlayerController::Hand(const Ref<HandController>& hand, const char* field) const {
-    HandController* h = hand.Get();
-    if (!h) ReportMissing(*this, field, "the body can neither hang from that hand nor climb");
-    return h;
-}
 
 void PlayerController::ApplyDrive(ConfigurableJoint* joint, const JointDrive& drive) {
     if (joint) joint->slerpDrive = drive;
@@ -245,7 +240,8 @@ void PlayerController::PlayerRotation() {
 }
 
 bool PlayerController::HangsFromFixedHold(const Ref<HandController>& hand, const char* field) const {
-    const HandController* h = Hand(hand, field);
+    const HandController* h = hand.Get();
+    if (!h) ReportMissing(*this, field, "the body can neither hang from that hand nor climb");
     const Rigidbody* held = h ? h->GrabbedObject.Get() : nullptr;
     return held && held->isKinematic;
 }

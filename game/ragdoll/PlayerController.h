@@ -163,13 +163,13 @@ private:
     // The references that only some operations need, reported once when missing.
     Camera* View() const;
     Animator* Anim() const;
-    HandController* Hand(const Ref<HandController>& hand, const char* field) const;
     // The direction held now, in the root's frame, made flat.
     vec3 HeldDirection() const;
     // Steps a direction blend of PlayerInput; returns the axis's direction (-1, 0 or 1).
     float StepBlend(Animator* anim, const char* blend, float raw) const;
     // Reach of one arm in PlayerAnimations.
     void Reach(Animator& anim, float raw, int layer, const char* state, const char* blend) const;
+    // The hand holds a kinematic body; field names the hand when it is unset.
     bool HangsFromFixedHold(const Ref<HandController>& hand, const char* field) const;
     bool ClimbCanStart() const;
     void SetPartColliders(bool on);

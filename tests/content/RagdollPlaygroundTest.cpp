@@ -1,7 +1,9 @@
 // The active ragdoll in its playground, played headless through the keyway command with axis
 // timelines at 30, 60 and 120 frames a second: it stands by itself, walks, jumps onto a step,
 // climbs the ledge by both holds, and after a fall that knocks it out lies limp and stands up
-// again. Where the pieces stand is read from the playground scene, so the runs follow its layout.
+// again. At 60: it turns to the camera's heading, and the volumes below the world bring back what
+// falls off it while the recorder keeps the fall. Where the pieces stand is read from the
+// playground scene, so the runs follow its layout.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,31 +39,33 @@ struct Block {
     float farZ() const { return centre.z + size.z / 2; }
 };
 
-Block SceneBlock(const std::string& name) {
+vec3 Vec(const json& a) { return vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>()); }
+
+// A top-level object of the playground scene, by name.
+const json& SceneObject(const std::string& name) {
     static const json scene = json::parse(ReadText(test::ProjectContent() / "scenes/ragdoll.json"));
+    static const json none = json::object();
     for (const json& o : scene["objects"])
-        if (o.value("name", "") == name) {
-            auto v = [&](const char* key) {
-                const json& a = o.at(key);
-                return vec3(a[0].get<float>(), a[1].get<float>(), a[2].get<float>());
-            };
-            return {v("position"), v("scale")};
-        }
+        if (o.value("name", "") == name) return o;
     ADD_FAILURE() << "scenes/ragdoll.json has no object " << name;
-    return {};
+    return none;
+}
+vec3 ScenePosition(const std::string& name) { return Vec(SceneObject(name).value("position", json{0, 0, 0})); }
+Block SceneBlock(const std::string& name) {
+    return {ScenePosition(name), Vec(SceneObject(name).value("scale", json{1, 1, 1}))};
 }
 
-struct RagdollRun : ::testing::TestWithParam<int> {
+struct RagdollPlay : ::testing::Test {
     static void SetUpTestSuite() { RegisterGameTypes(); }
 
-    // One run of the playground build at the parameter's frame rate, the body traced every frame.
-    Play Run(double seconds, const Timeline& timeline) {
+    // One run of the playground build at this frame rate, the body traced every frame.
+    Play Run(double seconds, const Timeline& timeline, int fps) {
         const std::vector<std::string> traces{kAt,    kTurn,       kFootL + ":position", kFootR + ":position",
                                               kHead + ":position", kHandL, kHandR,  kKnockedOut,
-                                              kInAir, kClimbing,   "PlayerController.useControls"};
+                                              kInAir, kClimbing,   "PlayerController.useControls", "/Crate1:position", "/Main Camera:rotation"};
         return PlayRun(box,
                        {"--headless", "--build", "ragdoll", "--content", test::ProjectContent().string(), "--dt",
-                        std::to_string(1.0 / GetParam()), "--seconds", std::to_string(seconds)},
+                        std::to_string(1.0 / fps), "--seconds", std::to_string(seconds)},
                        traces, &timeline);
     }
 
@@ -70,10 +74,7 @@ struct RagdollRun : ::testing::TestWithParam<int> {
         const json& r = p.Value(i, kTurn);
         return (Euler(r[0].get<float>(), r[1].get<float>(), r[2].get<float>()) * kUp).y;
     }
-    static vec3 At(const Play& p, size_t i, const std::string& item) {
-        const json& v = p.Value(i, item);
-        return vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
-    }
+    static vec3 At(const Play& p, size_t i, const std::string& item) { return Vec(p.Value(i, item)); }
     // Standing in frame i: on the ground, not knocked out, upright, the pelvis well above both feet.
     static bool Standing(const Play& p, size_t i) {
         const float feet = std::max(At(p, i, kFootL + ":position").y, At(p, i, kFootR + ":position").y);
@@ -88,6 +89,10 @@ struct RagdollRun : ::testing::TestWithParam<int> {
     }
 
     Sandbox box;
+};
+
+struct RagdollRun : RagdollPlay, ::testing::WithParamInterface<int> {
+    Play Run(double seconds, const Timeline& timeline) { return RagdollPlay::Run(seconds, timeline, GetParam()); }
 };
 
 TEST_P(RagdollRun, StandsByItselfForTenSeconds) {
@@ -180,6 +185,49 @@ TEST_P(RagdollRun, KnockedOutByAFallItLiesLimpAndStandsAgainWithinSevenAndAHalfS
     ASSERT_LT(up, p.frames.size()) << "never stood up again";
     EXPECT_LE(p.Real(up) - p.Real(ko), 7.5);
     for (size_t i = up; i < p.frames.size(); ++i) ASSERT_TRUE(Standing(p, i)) << "fell again at " << p.Real(i) << " s";
+}
+
+// The mouse swings the camera round; the body turns to the camera's heading and walks that way.
+TEST_F(RagdollPlay, TurnsToTheCameraHeadingAndWalksThatWay) {
+    Play p = RagdollPlay::Run(3.5, Timeline()
+                                       .Axis(0.5, "Mouse X", 1)
+                                       .Axis(0.7, "Mouse X", 0)
+                                       .Axis(2, "Vertical", 1)
+                                       .Axis(3, "Vertical", 0),
+                              60);
+    const vec3 view = Vec(p.Value(p.At(2), "/Main Camera:rotation"));
+    vec3 heading = Euler(view) * kForward;
+    heading.y = 0;
+    ASSERT_LT(glm::dot(glm::normalize(heading), kForward), std::cos(Radians(30))) << "the camera turned";
+    const vec3 walked = At(p, p.At(3), kAt) - At(p, p.At(2), kAt);
+    EXPECT_GT(glm::length(walked), 2.0f);
+    EXPECT_GT(glm::dot(glm::normalize(vec2(walked.x, walked.z)), glm::normalize(vec2(heading.x, heading.z))),
+              std::cos(Radians(10)));
+}
+
+// The volumes below the world bring back a body and a crate that fall off its edge, each to its
+// reset point; the recorder, switched on and off with F2 meanwhile, keeps the fall in the file beside
+// the settings.
+TEST_F(RagdollPlay, FallingOffTheWorldBringsTheBodyAndACrateBackAndTheRecorderKeepsTheFall) {
+    const Block ground = SceneBlock("Ground");
+    const float beyond = ground.centre.x + ground.size.x;  // well past the ground's edge
+    Timeline t;
+    t.Place(0.5, "/Ragdoll", vec3(beyond, 0, 0)).Place(0.5, "/Crate1", vec3(-beyond, 1, 0));
+    t.Press(1, "F2").Press(2, "F2");
+    Play p = RagdollPlay::Run(4, t, 60);
+    ASSERT_TRUE(p.Errors().empty()) << p.result.log;
+    const vec3 reset = ScenePosition("ResetPoint"), objectReset = ScenePosition("ObjectResetPoint");
+    const size_t end = p.frames.size() - 1;
+    EXPECT_LT(glm::length(vec2(At(p, end, kAt).x - reset.x, At(p, end, kAt).z - reset.z)), 1.5f);
+    const vec3 crate = At(p, end, "/Crate1:position");
+    EXPECT_NEAR(crate.x, objectReset.x, 0.2f);
+    EXPECT_NEAR(crate.z, objectReset.z, 0.2f);
+    const json recording = json::parse(ReadText(box.dir() / "erkek.recording.json"));
+    const size_t records = recording["playerInputs"].size();
+    EXPECT_NEAR(double(records), 60.0, 2.0) << "one record a frame for the second it was on";
+    float lowest = 0;
+    for (const json& r : recording["playerInputs"]) lowest = std::min(lowest, r["pos"][1].get<float>());
+    EXPECT_LT(lowest, -5.0f) << "the records follow the body down";
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameRates, RagdollRun, ::testing::Values(30, 60, 120),

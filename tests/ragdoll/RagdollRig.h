@@ -23,7 +23,8 @@
 
 namespace kw::test {
 
-// Layers 0 (base: "DirectionMotion", "Jump", "Air", "Climb"), 1 (look), 2 (right arm: a rest state
+// Layers 0 (base: "DirectionMotion", "Jump", "Air", "Climb", and "Rest" that the body never
+// chooses), 1 (look), 2 (right arm: a rest state
 // and "ReachRightArm") and 3 (left arm: a rest state and "ReachLeftArm"); the arm layers start at
 // weight 0. The five blend floats start at 0, the look and reach heights at 0.5.
 inline std::shared_ptr<const AnimatorController> RagdollAnimatorController() {
@@ -51,7 +52,7 @@ inline std::shared_ptr<const AnimatorController> RagdollAnimatorController() {
         }
         return l;
     };
-    d->layers = {layer("Base", 1, {"DirectionMotion", "Jump", "Air", "Climb"}), layer("Look", 1, {"Look"}),
+    d->layers = {layer("Base", 1, {"DirectionMotion", "Jump", "Air", "Climb", "Rest"}), layer("Look", 1, {"Look"}),
                  layer("RightArm", 0, {"RightArmRest", "ReachRightArm"}),
                  layer("LeftArm", 0, {"LeftArmRest", "ReachLeftArm"})};
     return std::make_shared<AnimatorController>(d);

@@ -469,8 +469,11 @@ def course():
         a = math.radians(angle)
         x = RAMP_X - 3 * k
         rise = length * math.sin(a)
-        out.append(solid(f"Ramp{k + 1}", (x, rise / 2 - 0.15 * math.cos(a), 2 + length * math.cos(a) / 2),
+        run = length * math.cos(a)
+        out.append(solid(f"Ramp{k + 1}", (x, rise / 2 - 0.15 * math.cos(a), 2 + run / 2),
                          (2.5, 0.3, length), WOOD, (-angle, 0, 0)))
+        # The deck the ramp leads up to.
+        out.append(solid(f"RampTop{k + 1}", (x, rise / 2, 2 + run + 1), (2.5, rise, 2), (0.55, 0.4, 0.25)))
     # The tower to fall from, and the stairs up to it: 20 steps of 0.4 m rising along +Z onto its top.
     out.append(solid("Tower", (TOWER_X, TOWER_TOP / 2, TOWER_Z), (3, TOWER_TOP, 3), (0.55, 0.55, 0.6)))
     out.append(solid("TowerTop", (TOWER_X, TOWER_TOP + 0.05, TOWER_Z), (3.2, 0.1, 3.2), ACCENT))
