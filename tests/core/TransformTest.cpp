@@ -27,6 +27,15 @@ testing::AssertionResult SameRotation(quat actual, quat expected) {
                                        << expected.y << "," << expected.z;
 }
 
+// A root object moved, turned (Euler degrees) and scaled.
+Transform& PlacedRoot(World& world, vec3 position, vec3 euler, vec3 scale) {
+    Transform& t = world.CreateObject("Parent").transform();
+    t.SetPosition(position);
+    t.SetEulerAngles(euler);
+    t.SetLocalScale(scale);
+    return t;
+}
+
 struct AxisCase {
     const char* name;
     vec3 euler;
@@ -97,10 +106,7 @@ TEST(CoreTransform, LocalAndWorldPlacementUnderAParent) {
 // placing them one after the other does, and the children follow at once.
 TEST(CoreTransform, PositionAndRotationTogetherUnderAParent) {
     World world;
-    Transform& parent = world.CreateObject("Parent").transform();
-    parent.SetPosition({10, 1, 0});
-    parent.SetEulerAngles({20, 90, 0});
-    parent.SetLocalScale({2, 1, 2});
+    Transform& parent = PlacedRoot(world, {10, 1, 0}, {20, 90, 0}, {2, 1, 2});
     Transform& together = world.CreateObject("Together", &parent).transform();
     Transform& apart = world.CreateObject("Apart", &parent).transform();
     Transform& grandchild = world.CreateObject("Grandchild", &together).transform();
@@ -124,10 +130,7 @@ TEST(CoreTransform, PositionAndRotationTogetherUnderAParent) {
 
 TEST(CoreTransform, SetParentKeepsTheWorldPlacementOrTheLocalOne) {
     World world;
-    Transform& parent = world.CreateObject("Parent").transform();
-    parent.SetPosition({0, 0, 5});
-    parent.SetEulerAngles({0, 90, 0});
-    parent.SetLocalScale({2, 1, 1});
+    Transform& parent = PlacedRoot(world, {0, 0, 5}, {0, 90, 0}, {2, 1, 1});
 
     Transform& kept = world.CreateObject("Kept").transform();
     kept.SetPosition({1, 2, 3});
