@@ -166,6 +166,11 @@ bool Run(const Options& o, const fs::path& settingsFile, int count, Result& r) {
         Measure(r.raw, [&] { raw.Step(step); });
     }
     physicsSeries = nullptr;
+    if (r.physics.costs.size() != r.frame.costs.size()) {
+        std::fprintf(stderr, "ragdoll_bench: %zu physics steps in %zu frames\n", r.physics.costs.size(),
+                     r.frame.costs.size());
+        return false;
+    }
 
     r.engineLowest = r.rawLowest = 1e9f;
     r.engineHighest = r.rawHighest = -1e9f;
