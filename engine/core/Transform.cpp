@@ -67,8 +67,10 @@ void Transform::SetPosition(vec3 p) { SetLocalPosition(parent_ ? vec3(parent_->w
 void Transform::SetRotation(quat r) { SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r); }
 
 void Transform::SetPositionAndRotation(vec3 p, quat r) {
-    SetPosition(p);
-    SetRotation(r);
+    // Both local values depend on the parent alone, so the subtree is marked once for the two.
+    localPosition_ = parent_ ? vec3(parent_->worldToLocal() * vec4(p, 1.0f)) : p;
+    localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * r : r);
+    MarkDirty();
 }
 
 void Transform::LookAt(vec3 worldPoint, vec3 worldUp) {

@@ -149,6 +149,17 @@ private:
     int baseRows_ = 0;
 };
 
+// The configurable joint's constraint: six axes and the slerp drive's rows.
+using SixAxisConstraint = Sprung<btGeneric6DofSpring2Constraint>;
+
+// Sets the slerp drive's rows of c for the next step (JointConfigurable.cpp tells how): a spring of
+// stiffness and damping toward target (the wanted rotation of A's joint frame inA relative to B's
+// inB), at most maxTorque about each row. Returns false when the rotation error is not finite (no
+// rows then). moving: set when the bodies are away from the target or turning (to be kept awake).
+bool SetSlerpDrive(SixAxisConstraint& c, const btRigidBody& a, const btRigidBody& b, const btTransform& inA,
+                   const btTransform& inB, const btQuaternion& target, double stiffness, double damping,
+                   double maxTorque, double step, bool& moving);
+
 // Each kind of joint's body, made by the factories in the Joint*.cpp files.
 std::unique_ptr<Joint::Body> MakeHingeBody(HingeJoint& joint);
 std::unique_ptr<Joint::Body> MakeConfigurableBody(ConfigurableJoint& joint);

@@ -28,8 +28,6 @@ namespace {
 
 constexpr float kMaxMiddleAngle = 89.0f;  // degrees
 
-using SixAxisConstraint = Sprung<btGeneric6DofSpring2Constraint>;
-
 struct ConfigurableSettings {
     JointMotion motion[6];
     float limits[8];
@@ -176,33 +174,44 @@ struct ConfigurableBody final : Joint::Body {
         }
         target.normalize();
 
-        btQuaternion own = a->getWorldTransform().getRotation() * inA.getRotation();
-        btQuaternion goal = bodyB().getWorldTransform().getRotation() * inB.getRotation() * target;
-        btQuaternion turn = goal * own.inverse();
-        turn.normalize();
-        if (turn.w() < 0) turn = -turn;
-        btVector3 v(turn.x(), turn.y(), turn.z());
-        double s = v.length();
-        btVector3 error = s > 1e-9 ? v * btScalar(2.0 * std::atan2(s, double(turn.w())) / s) : v * 2;
-
-        if (!Finite(error)) return;
-
-        // Three rows: along the error (all of the spring) and two across it (damping only).
-        double angle = error.length();
-        btVector3 along = angle > 1e-6 ? error / btScalar(angle) : btVector3(1, 0, 0);
-        btVector3 across = Perpendicular(along, btVector3(0, 1, 0));
-        btVector3 third = along.cross(across);
-        const btVector3 axes[3] = {along, across, third};
-        const double errors[3] = {angle, 0, 0};
-        const btVector3 w = RelativeAngularVelocity();
-        for (int i = 0; i < 3; ++i)
-            if (c6.springs[c6.springCount].Set(*a, bodyB(), axes[i], errors[i], w.dot(axes[i]), k, c, cap, step))
-                ++c6.springCount;
-        if (angle > 1e-4 || w.length2() > 1e-8f) Wake();
+        bool moving = false;
+        SetSlerpDrive(c6, *a, bodyB(), inA, inB, target, k, c, cap, step, moving);
+        if (moving) Wake();
     }
 };
 
 }  // namespace
+
+bool SetSlerpDrive(SixAxisConstraint& c6, const btRigidBody& a, const btRigidBody& b, const btTransform& inA,
+                   const btTransform& inB, const btQuaternion& target, double k, double c, double cap, double step,
+                   bool& moving) {
+    c6.springCount = 0;
+    moving = false;
+    btQuaternion own = a.getWorldTransform().getRotation() * inA.getRotation();
+    btQuaternion goal = b.getWorldTransform().getRotation() * inB.getRotation() * target;
+    btQuaternion turn = goal * own.inverse();
+    turn.normalize();
+    if (turn.w() < 0) turn = -turn;
+    btVector3 v(turn.x(), turn.y(), turn.z());
+    double s = v.length();
+    btVector3 error = s > 1e-9 ? v * btScalar(2.0 * std::atan2(s, double(turn.w())) / s) : v * 2;
+
+    if (!Finite(error)) return false;
+
+    // Three rows: along the error (all of the spring) and two across it (damping only).
+    double angle = error.length();
+    btVector3 along = angle > 1e-6 ? error / btScalar(angle) : btVector3(1, 0, 0);
+    btVector3 across = Perpendicular(along, btVector3(0, 1, 0));
+    btVector3 third = along.cross(across);
+    const btVector3 axes[3] = {along, across, third};
+    const double errors[3] = {angle, 0, 0};
+    const btVector3 w = a.getAngularVelocity() - b.getAngularVelocity();
+    for (int i = 0; i < 3; ++i)
+        if (c6.springs[c6.springCount].Set(a, b, axes[i], errors[i], w.dot(axes[i]), k, c, cap, step))
+            ++c6.springCount;
+    moving = angle > 1e-4 || w.length2() > 1e-8f;
+    return true;
+}
 
 std::unique_ptr<Joint::Body> MakeConfigurableBody(ConfigurableJoint& joint) {
     return std::make_unique<ConfigurableBody>(joint);

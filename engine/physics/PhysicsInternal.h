@@ -186,7 +186,8 @@ struct PhysicsWorld::Impl {
     std::vector<Rigidbody::Body*> bodies;    // registered bodies
     std::vector<Collider::Body*> slots;      // by slot; nullptr when free
     std::vector<uint32_t> freeSlots;
-    std::vector<JointHost*> hosts, hostsCalling;
+    std::vector<JointHost*> hosts;
+    std::vector<JointHost*> hostsCalling;  // the hosts as a call to each began; null where one left since
     std::vector<PairRecord> previous, current;
     std::vector<PendingEvent> events;
     Collision collision;  // reused for each collision callback

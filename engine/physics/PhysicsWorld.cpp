@@ -82,7 +82,7 @@ void PhysicsWorld::Impl::DetachAll() {
     for (Rigidbody::Body* b : bodies) {
         hostsCalling = hosts;  // a host may leave while it hears this
         for (JointHost* h : hostsCalling)
-            if (std::find(hosts.begin(), hosts.end(), h) != hosts.end()) h->BodyRemoved(b->rb.get());
+            if (h) h->BodyRemoved(b->rb.get());
         dynamics.removeRigidBody(b->rb.get());
         b->registered = false;
     }
@@ -199,12 +199,12 @@ void PhysicsWorld::Simulate(float step) {
     m.Sync(step);
     m.hostsCalling = m.hosts;
     for (JointHost* h : m.hostsCalling)
-        if (std::find(m.hosts.begin(), m.hosts.end(), h) != m.hosts.end()) h->BeforeStep(step);
+        if (h) h->BeforeStep(step);
     m.dynamics.stepSimulation(step, 0, step);
     ++m.stepCount;
     m.hostsCalling = m.hosts;
     for (JointHost* h : m.hostsCalling)
-        if (std::find(m.hosts.begin(), m.hosts.end(), h) != m.hosts.end()) h->AfterStep(step);
+        if (h) h->AfterStep(step);
     m.WriteBack();
     m.ScanPairs();
     m.Deliver();
@@ -230,7 +230,12 @@ void AddJointHost(PhysicsWorld& world, JointHost& host) {
     if (std::find(hosts.begin(), hosts.end(), &host) == hosts.end()) hosts.push_back(&host);
 }
 
-void RemoveJointHost(PhysicsWorld& world, JointHost& host) { std::erase(world.impl().hosts, &host); }
+void RemoveJointHost(PhysicsWorld& world, JointHost& host) {
+    auto& impl = world.impl();
+    std::erase(impl.hosts, &host);
+    // A host that leaves while the hosts are being called is not called after it left.
+    std::replace(impl.hostsCalling.begin(), impl.hostsCalling.end(), &host, static_cast<JointHost*>(nullptr));
+}
 
 // ---------------------------------------------------------------- slots and lookups
 

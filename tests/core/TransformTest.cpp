@@ -27,6 +27,15 @@ testing::AssertionResult SameRotation(quat actual, quat expected) {
                                        << expected.y << "," << expected.z;
 }
 
+// A root object moved, turned (Euler degrees) and scaled.
+Transform& PlacedRoot(World& world, vec3 position, vec3 euler, vec3 scale) {
+    Transform& t = world.CreateObject("Parent").transform();
+    t.SetPosition(position);
+    t.SetEulerAngles(euler);
+    t.SetLocalScale(scale);
+    return t;
+}
+
 struct AxisCase {
     const char* name;
     vec3 euler;
@@ -93,12 +102,35 @@ TEST(CoreTransform, LocalAndWorldPlacementUnderAParent) {
     EXPECT_TRUE(Near(c.InverseTransformPoint(c.TransformPoint(q)), q));
 }
 
+// Under a moved, turned and scaled parent, placing position and rotation together lands where
+// placing them one after the other does, and the children follow at once.
+TEST(CoreTransform, PositionAndRotationTogetherUnderAParent) {
+    World world;
+    Transform& parent = PlacedRoot(world, {10, 1, 0}, {20, 90, 0}, {2, 1, 2});
+    Transform& together = world.CreateObject("Together", &parent).transform();
+    Transform& apart = world.CreateObject("Apart", &parent).transform();
+    Transform& grandchild = world.CreateObject("Grandchild", &together).transform();
+    grandchild.SetLocalPosition({0, 0, 1});
+    (void)grandchild.position();  // its world placement read (and kept) before the move
+
+    const vec3 at{4, -2, 7};
+    const quat turn = Euler(10, -45, 30);
+    const uint32_t before = grandchild.changeStamp();
+    together.SetPositionAndRotation(at, turn);
+    apart.SetPosition(at);
+    apart.SetRotation(turn);
+
+    EXPECT_TRUE(Near(together.position(), at));
+    EXPECT_TRUE(SameRotation(together.rotation(), turn));
+    EXPECT_TRUE(Near(together.localPosition(), apart.localPosition()));
+    EXPECT_TRUE(SameRotation(together.localRotation(), apart.localRotation()));
+    EXPECT_GT(grandchild.changeStamp(), before);
+    EXPECT_TRUE(Near(grandchild.position(), apart.TransformPoint({0, 0, 1})));
+}
+
 TEST(CoreTransform, SetParentKeepsTheWorldPlacementOrTheLocalOne) {
     World world;
-    Transform& parent = world.CreateObject("Parent").transform();
-    parent.SetPosition({0, 0, 5});
-    parent.SetEulerAngles({0, 90, 0});
-    parent.SetLocalScale({2, 1, 1});
+    Transform& parent = PlacedRoot(world, {0, 0, 5}, {0, 90, 0}, {2, 1, 1});
 
     Transform& kept = world.CreateObject("Kept").transform();
     kept.SetPosition({1, 2, 3});

@@ -343,6 +343,35 @@ TEST(PhysicsBody, JointHostsHearStepsAndBodiesLeaving) {
     EXPECT_EQ(host.calls, std::vector<std::string>{"removed"});
 }
 
+// A host that another one removes while the hosts hear the step (a joint ending another) is not
+// called again, neither in that pass nor after it; the hosts added before it still are.
+TEST(PhysicsBody, JointHostRemovedDuringTheStepIsNotCalledAgain) {
+    struct Remover : HostProbe {
+        PhysicsWorld* world = nullptr;
+        JointHost* victim = nullptr;
+        void BeforeStep(float step) override {
+            HostProbe::BeforeStep(step);
+            if (victim) RemoveJointHost(*world, *victim);
+            victim = nullptr;
+        }
+    };
+    PhysicsScene s;
+    HostProbe first, last;
+    Remover remover;
+    remover.world = &s.physics;
+    remover.victim = &last;
+    AddJointHost(s.physics, first);
+    AddJointHost(s.physics, remover);
+    AddJointHost(s.physics, last);
+    s.Steps(2);
+    const std::vector<std::string> twice{"before", "after", "before", "after"};
+    EXPECT_EQ(first.calls, twice);
+    EXPECT_EQ(remover.calls, twice);
+    EXPECT_TRUE(last.calls.empty());
+    RemoveJointHost(s.physics, first);
+    RemoveJointHost(s.physics, remover);
+}
+
 // A collider switched off and on again (a wind between its sweeps) keeps its shape when nothing
 // about it changed, and takes a new one when its size changed while it was off.
 TEST(PhysicsBody, ColliderSwitchedBackOnKeepsItsShapeUnlessItChanged) {
