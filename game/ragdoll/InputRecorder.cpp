@@ -30,6 +30,8 @@ std::filesystem::path InputRecorder::RecordingFile() const {
 void InputRecorder::Start() { Restore(); }
 
 void InputRecorder::Restore() {
+    if (erkek && !world().service<SettingsStore>())
+        LogWarning(DisplayName() + ": the run has no settings store; recordings are kept in memory only");
     const std::filesystem::path file = RecordingFile();
     if (file.empty()) return;
     const ReadResult read = ReadUserFile(file);

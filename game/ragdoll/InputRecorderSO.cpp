@@ -9,13 +9,13 @@
 namespace kw {
 namespace {
 
-constexpr const char* kFlags[] = {"wUp", "wDown", "sUp", "sDown", "a", "d"};
-
-bool PlayerInput::*FlagOf(int i) {
-    static constexpr bool PlayerInput::*flags[] = {&PlayerInput::wUp, &PlayerInput::wDown, &PlayerInput::sUp,
-                                                   &PlayerInput::sDown, &PlayerInput::a,   &PlayerInput::d};
-    return flags[i];
-}
+// The bool keys of a record, in its order.
+struct Flag {
+    const char* key;
+    bool PlayerInput::*member;
+};
+constexpr Flag kFlags[] = {{"wUp", &PlayerInput::wUp},   {"wDown", &PlayerInput::wDown}, {"sUp", &PlayerInput::sUp},
+                           {"sDown", &PlayerInput::sDown}, {"a", &PlayerInput::a},         {"d", &PlayerInput::d}};
 
 // Reads a recording, stopping at its first problem, which it keeps with the key it is at.
 class RecordingReader {
@@ -47,14 +47,14 @@ public:
         if (!Expect(j.is_object(), at, "an object of wUp, wDown, sUp, sDown, a, d, pos and rot", j)) return false;
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = it.key() == "pos" || it.key() == "rot";
-            for (const char* flag : kFlags) known = known || it.key() == flag;
+            for (const Flag& flag : kFlags) known = known || it.key() == flag.key;
             if (!known) return Fail(at + "." + it.key(), "a record has no key '" + it.key() + "'");
         }
-        for (int i = 0; i < 6; ++i) {
-            const std::string k = at + "." + kFlags[i];
-            if (!j.contains(kFlags[i])) return Fail(k, "missing; a record needs every key");
-            if (!Expect(j[kFlags[i]].is_boolean(), k, "true or false", j[kFlags[i]])) return false;
-            out.*FlagOf(i) = j[kFlags[i]].get<bool>();
+        for (const Flag& flag : kFlags) {
+            const std::string k = at + "." + flag.key;
+            if (!j.contains(flag.key)) return Fail(k, "missing; a record needs every key");
+            if (!Expect(j[flag.key].is_boolean(), k, "true or false", j[flag.key])) return false;
+            out.*flag.member = j[flag.key].get<bool>();
         }
         if (!j.contains("pos")) return Fail(at + ".pos", "missing; a record needs every key");
         if (!Numbers(j["pos"], at + ".pos", &out.pos.x, 3, "an array of 3 numbers [x, y, z]")) return false;
@@ -122,8 +122,11 @@ std::string InputRecorderSO::Format(const std::vector<PlayerInput>& records) {
     for (size_t i = 0; i < records.size(); ++i) {
         const PlayerInput& p = records[i];
         text += std::string(i ? "," : "") + "\n  {";
-        for (int f = 0; f < 6; ++f)
-            text += std::string(f ? ", \"" : "\"") + kFlags[f] + "\": " + (p.*FlagOf(f) ? "true" : "false");
+        const char* separator = "";
+        for (const Flag& flag : kFlags) {
+            text += std::string(separator) + "\"" + flag.key + "\": " + (p.*flag.member ? "true" : "false");
+            separator = ", ";
+        }
         text += ", \"pos\": " + Json::array({p.pos.x, p.pos.y, p.pos.z}).dump();
         text += ", \"rot\": " + Json::array({p.rot.w, p.rot.x, p.rot.y, p.rot.z}).dump() + "}";
     }

@@ -3,7 +3,8 @@
 // parts (on the layer "Player" or "Ragdoll") enters it. Both hands let go; every rigid body of the
 // ragdoll keeps moving afterwards with the velocity of the last of them, so a falling body
 // arrives still falling. With instantCameraUpdate the camera is moved along at once, keeping its
-// offset to the body; otherwise it catches up by its own smoothing. The reset runs to its end
+// offset to ragdollRoot (so ragdollRoot should be an object that moves with the body, such as the
+// pelvis's armature); otherwise it catches up by its own smoothing. The reset runs to its end
 // within the one trigger call; it also switches both hand objects on again (an object reset
 // volume may have left one off).
 #include <vector>

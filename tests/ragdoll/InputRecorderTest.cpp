@@ -163,6 +163,22 @@ TEST(InputRecorder, NothingIsWrittenWithoutRecords) {
     EXPECT_FALSE(fs::exists(r.File()));
 }
 
+TEST(InputRecorder, WithoutASettingsStoreRecordsInMemoryAndSaysSo) {
+    Recorder r;
+    r.s->world.SetService<SettingsStore>(nullptr);
+    r.PressF2();
+    r.PressF2();
+    EXPECT_EQ(r.erkek->playerInputs.size(), 2u);
+    EXPECT_FALSE(r.recorder->Save());
+    int warnings = 0;
+    for (const auto& line : r.s->log.lines())
+        warnings += line.level == LogLevel::Warning && line.text.find("kept in memory only") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(r.s->log.errors().empty());
+    r.s.reset();
+    EXPECT_FALSE(fs::exists(r.File()));
+}
+
 TEST(InputRecorder, CarriesOnFromTheRecordsOfAnEarlierRun) {
     Recorder r(Recording(kRecord + ", " + kRecord));
     r.Frame();
