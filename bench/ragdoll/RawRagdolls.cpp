@@ -14,7 +14,6 @@ namespace kw::bench {
 
 namespace {
 
-constexpr int kJointSolverIterations = 40;  // as the engine's joints
 constexpr float kStopErp = 0.8f;            // as the engine's locked and limited axes
 
 btVector3 Bt(vec3 v) { return btVector3(v.x, v.y, v.z); }
@@ -225,7 +224,7 @@ RawRagdolls::RawRagdolls(const World& world) {
         const JointDrive& d = j->slerpDrive;
         drives_.push_back({Bt(glm::normalize(j->targetRotation)), std::max(0.0f, d.positionSpring),
                            std::max(0.0f, d.positionDamper), std::max(0.0f, d.maximumForce)});
-        c->setOverrideNumSolverIterations(kJointSolverIterations);
+        c->setOverrideNumSolverIterations(std::max(1, joint->solverIterations));  // as the engine does
         c->setJointFeedback(&feedback_.emplace_back());
         c->enableFeedback(true);
         world_.addConstraint(c.get(), !joint->enableCollision);

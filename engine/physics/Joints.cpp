@@ -15,8 +15,6 @@ using namespace jointmath;
 
 namespace {
 
-constexpr int kJointSolverIterations = 40;
-
 // Holds both bodies in their relative placement (all six axes locked).
 struct FixedBody final : Joint::Body {
     using Body::Body;
@@ -101,7 +99,8 @@ void Joint::Reflect(TypeBuilder<Joint>& t) {
         .Field("axis", &Joint::axis)
         .Field("breakForce", &Joint::breakForce)
         .Field("breakTorque", &Joint::breakTorque)
-        .Field("enableCollision", &Joint::enableCollision);
+        .Field("enableCollision", &Joint::enableCollision)
+        .Field("solverIterations", &Joint::solverIterations);
 }
 
 void Joint::OnEnable() {
@@ -215,9 +214,6 @@ bool Joint::Body::TryBuild(bool report) {
         return false;
     }
     constraint.reset(made);
-    // Joints carry long levers and heavy loads; a few more solver passes than contacts get keep them
-    // stiff (a 1 m cantilever sags about a millimetre instead of centimetres).
-    constraint->setOverrideNumSolverIterations(kJointSolverIterations);
     feedback = btJointFeedback();
     constraint->setJointFeedback(&feedback);
     constraint->enableFeedback(true);
@@ -258,6 +254,7 @@ void Joint::Body::BeforeStep(float step) {
     // A joint told to break (break force or torque 0) is not made again just to break after the step.
     if (!constraint && (BreakLimit(joint.breakForce) <= 0 || BreakLimit(joint.breakTorque) <= 0)) return;
     if (!constraint && !TryBuild(true)) return;
+    constraint->setOverrideNumSolverIterations(std::max(1, joint.solverIterations));
     Apply(step);
 }
 

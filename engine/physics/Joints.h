@@ -38,6 +38,11 @@ public:
     float breakForce = std::numeric_limits<float>::infinity();   // newtons
     float breakTorque = std::numeric_limits<float>::infinity();  // newton metres
     bool enableCollision = false;  // whether the two joined bodies still collide with each other
+    // Solver passes the joint gets each step (at least 1). The default keeps long levers and heavy
+    // loads stiff (a 1 m cantilever sags about a millimetre, not centimetres); a chain of short
+    // light limbs holds with fewer, and every pass costs time.
+    int solverIterations = kDefaultSolverIterations;
+    static constexpr int kDefaultSolverIterations = 40;
     // Force (newtons, world space) and torque (newton metres about the anchor) the joint applied to
     // this object's body in the last step; zero while the joint has no constraint.
     vec3 currentForce() const;

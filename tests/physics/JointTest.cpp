@@ -405,6 +405,23 @@ INSTANTIATE_TEST_SUITE_P(, PhysicsJointFixedToNothing,
                                            HoldCase{"FromTheSide", {0.5f, 0, 0}, Euler(20, 0, 45)}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A 1 m beam of 20 kg held at one end by a fixed joint to the world: the default solver passes keep
+// its far end within a few millimetres of level; a single pass lets it sag visibly.
+TEST(PhysicsJointSolverIterations, TheDefaultHoldsALongLeverStiffAndFewerPassesLetItSag) {
+    auto sag = [](int iterations) {
+        JointScene s;
+        Object& beam = s.Box("Beam", {0.5f, 3, 0}, 20, {1, 0.05f, 0.05f});
+        FixedJoint& joint = beam.AddComponent<FixedJoint>();
+        joint.anchor = {-0.5f, 0, 0};
+        joint.solverIterations = iterations;
+        s.Step(100);
+        return 3 - beam.transform().TransformPoint(vec3(0.5f, 0, 0)).y;
+    };
+    const float stiff = sag(FixedJoint::kDefaultSolverIterations), soft = sag(1);
+    EXPECT_LT(stiff, 0.005f);
+    EXPECT_GT(soft, 4 * stiff) << "one pass sags " << soft << " m, the default " << stiff << " m";
+}
+
 TEST(PhysicsJointFixedPlacement, TwoBodiesKeepTheirRelativePlacement) {
     JointScene s;
     // A kinematic carrier moved up and turned by its transform; the load follows as one piece.
