@@ -143,7 +143,7 @@ def looks(part):
 # Solver passes per step of every ragdoll joint. The engine's default (40) is for long levers and
 # heavy loads; a chain of short, light limbs held by strong drives stands, walks and climbs as well
 # with fewer, at a fraction of the cost.
-JOINT_SOLVER_ITERATIONS = 40
+JOINT_SOLVER_ITERATIONS = 25
 
 
 def joint(part):
@@ -327,9 +327,10 @@ def clips():
         "look_down": (1.0, True, held(look(35, 30, 20))),
     }
     # Reach heights, as the look height: -1 low (with the body bent over, down to the ground), 0.5 (the
-    # resting look height) straight ahead, 1 overhead.
+    # resting look height) ahead, 1 overhead. Ahead is a little below level, so the hands of a body
+    # walking up to the ledge meet its holds (their tops just above the shoulders) rather than pass over them.
     for side, label in (("L", "left"), ("R", "right")):
-        for height, pitch in (("low", -70), ("ahead", -92), ("high", -170)):
+        for height, pitch in (("low", -70), ("ahead", -85), ("high", -170)):
             c[f"reach_{label}_{height}"] = (1.0, True, held(reach(side, pitch)))
     return c
 
