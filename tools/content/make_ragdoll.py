@@ -143,7 +143,7 @@ def looks(part):
 # Solver passes per step of every ragdoll joint. The engine's default (40) is for long levers and
 # heavy loads; a chain of short, light limbs held by strong drives stands, walks and climbs as well
 # with fewer, at a fraction of the cost.
-JOINT_SOLVER_ITERATIONS = 25
+JOINT_SOLVER_ITERATIONS = 20
 
 
 def joint(part):
@@ -311,8 +311,9 @@ def clips():
         "walk_back": (STRIDE, True, sampled(STRIDE, stride(-1))),
         "walk_left": (STRIDE, True, sampled(STRIDE, sidestep(-1))),
         "walk_right": (STRIDE, True, sampled(STRIDE, sidestep(1))),
-        # Take-off: the legs push straight and the arms swing up.
-        "jump": (0.3, False, held(rest(UpperArmL=(-120, 0, -15), UpperArmR=(-120, 0, 15), UpperLegL=(-20, 0, 0),
+        # Take-off: the legs push straight and the arms swing forward to shoulder height; swung
+        # overhead they turn the body over forward in flight.
+        "jump": (0.3, False, held(rest(UpperArmL=(-60, 0, -15), UpperArmR=(-60, 0, 15), UpperLegL=(-20, 0, 0),
                                        LowerLegL=(20, 0, 0)), 0.3)),
         # Flying: the arms out for balance, the knees drawn up a little.
         "air": (1.0, True, held(rest(UpperArmL=(-20, 0, -70), UpperArmR=(-20, 0, 70), UpperLegL=(-35, 0, -5),
