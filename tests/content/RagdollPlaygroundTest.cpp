@@ -110,7 +110,7 @@ TEST_P(RagdollRun, StandsByItselfForTenSeconds) {
     }
 }
 
-// A second after it stops it stands again: it takes a few tenths of a second to straighten up.
+// Stopping from a walk, it takes most of a second to straighten up: a second later it stands.
 TEST_P(RagdollRun, WalksForwardAtLeastFiveMetresInThreeSecondsUpright) {
     Play p = Run(5, Timeline().Axis(1, "Vertical", 1).Axis(4, "Vertical", 0));
     const vec3 from = At(p, p.At(1), kAt), to = At(p, p.At(4), kAt);
