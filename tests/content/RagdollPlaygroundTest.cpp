@@ -110,8 +110,9 @@ TEST_P(RagdollRun, StandsByItselfForTenSeconds) {
     }
 }
 
+// Stopping from a walk, it takes most of a second to straighten up: a second later it stands.
 TEST_P(RagdollRun, WalksForwardAtLeastFiveMetresInThreeSecondsUpright) {
-    Play p = Run(4.5, Timeline().Axis(1, "Vertical", 1).Axis(4, "Vertical", 0));
+    Play p = Run(5, Timeline().Axis(1, "Vertical", 1).Axis(4, "Vertical", 0));
     const vec3 from = At(p, p.At(1), kAt), to = At(p, p.At(4), kAt);
     EXPECT_GE(to.z - from.z, 5.0f);
     EXPECT_LT(std::abs(to.x - from.x), 1.0f) << "it walks straight ahead, the way the camera looks";

@@ -143,7 +143,7 @@ def looks(part):
 # Solver passes per step of every ragdoll joint. The engine's default (40) is for long levers and
 # heavy loads; a chain of short, light limbs held by strong drives stands, walks and climbs as well
 # with fewer, at a fraction of the cost.
-JOINT_SOLVER_ITERATIONS = 40
+JOINT_SOLVER_ITERATIONS = 20
 
 
 def joint(part):
@@ -311,8 +311,9 @@ def clips():
         "walk_back": (STRIDE, True, sampled(STRIDE, stride(-1))),
         "walk_left": (STRIDE, True, sampled(STRIDE, sidestep(-1))),
         "walk_right": (STRIDE, True, sampled(STRIDE, sidestep(1))),
-        # Take-off: the legs push straight and the arms swing up.
-        "jump": (0.3, False, held(rest(UpperArmL=(-120, 0, -15), UpperArmR=(-120, 0, 15), UpperLegL=(-20, 0, 0),
+        # Take-off: the legs push straight and the arms swing forward to shoulder height; swung
+        # overhead they turn the body over forward in flight.
+        "jump": (0.3, False, held(rest(UpperArmL=(-60, 0, -15), UpperArmR=(-60, 0, 15), UpperLegL=(-20, 0, 0),
                                        LowerLegL=(20, 0, 0)), 0.3)),
         # Flying: the arms out for balance, the knees drawn up a little.
         "air": (1.0, True, held(rest(UpperArmL=(-20, 0, -70), UpperArmR=(-20, 0, 70), UpperLegL=(-35, 0, -5),
@@ -327,9 +328,10 @@ def clips():
         "look_down": (1.0, True, held(look(35, 30, 20))),
     }
     # Reach heights, as the look height: -1 low (with the body bent over, down to the ground), 0.5 (the
-    # resting look height) straight ahead, 1 overhead.
+    # resting look height) ahead, 1 overhead. Ahead is a little below level, so the hands of a body
+    # walking up to the ledge meet its holds (their tops just above the shoulders) rather than pass over them.
     for side, label in (("L", "left"), ("R", "right")):
-        for height, pitch in (("low", -70), ("ahead", -92), ("high", -170)):
+        for height, pitch in (("low", -70), ("ahead", -85), ("high", -170)):
             c[f"reach_{label}_{height}"] = (1.0, True, held(reach(side, pitch)))
     return c
 
