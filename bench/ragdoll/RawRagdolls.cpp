@@ -46,33 +46,6 @@ std::unique_ptr<btCollisionShape> ShapeOf(const Collider& c) {
     return nullptr;
 }
 
-// The engine's inertia of a compound body: the mass shared by the children's volumes, each child's
-// inertia turned into the body's frame and moved to its centre (diagonal terms).
-btVector3 CompoundInertia(const btCompoundShape& c, float mass) {
-    auto volume = [&](int i) {
-        btVector3 lo, hi;
-        c.getChildShape(i)->getAabb(btTransform::getIdentity(), lo, hi);
-        btVector3 e = hi - lo;
-        return std::max(e.x() * e.y() * e.z(), 1e-9f);
-    };
-    float total = 0;
-    for (int i = 0; i < c.getNumChildShapes(); ++i) total += volume(i);
-    btVector3 inertia(0, 0, 0);
-    for (int i = 0; i < c.getNumChildShapes(); ++i) {
-        float m = mass * volume(i) / total;
-        btVector3 own;
-        c.getChildShape(i)->calculateLocalInertia(m, own);
-        const btMatrix3x3& rot = c.getChildTransform(i).getBasis();
-        btVector3 d = c.getChildTransform(i).getOrigin();
-        for (int k = 0; k < 3; ++k) {
-            float turned = 0;
-            for (int j = 0; j < 3; ++j) turned += rot[k][j] * rot[k][j] * own[j];
-            inertia[k] += turned + m * (d.length2() - d[k] * d[k]);
-        }
-    }
-    for (int k = 0; k < 3; ++k) inertia[k] = std::max(inertia[k], 1e-6f * mass);
-    return inertia;
-}
 
 // Bullet's damping for a drag that slows a body by 1 / (1 + drag x step) each step.
 float Damping(float drag, float step) {
@@ -80,20 +53,11 @@ float Damping(float drag, float step) {
     return std::clamp(1.0f - std::pow(1.0f / (1.0f + drag * step), 1.0f / step), 0.0f, 1.0f);
 }
 
-btVector3 Perpendicular(const btVector3& n, const btVector3& hint) {
-    btVector3 p = hint - n * n.dot(hint);
-    if (p.length2() < 1e-8f) {
-        btVector3 other = std::abs(n.y()) < 0.9f ? btVector3(0, 1, 0) : btVector3(1, 0, 0);
-        p = other - n * n.dot(other);
-    }
-    return p.normalized();
-}
-
 // The joint's frame in world space: X along axis, Y along secondaryAxis made perpendicular, at the anchor.
 btTransform JointFrame(const ConfigurableJoint& j) {
     const Transform& t = j.transform();
     btVector3 x = Bt(glm::normalize(t.TransformVector(j.axis)));
-    btVector3 y = Perpendicular(x, Bt(glm::normalize(t.TransformVector(j.secondaryAxis))));
+    btVector3 y = jointmath::Perpendicular(x, Bt(glm::normalize(t.TransformVector(j.secondaryAxis))));
     btVector3 z = x.cross(y);
     btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
     return btTransform(basis, Bt(t.TransformPoint(j.anchor)));

@@ -18,6 +18,11 @@ inline quat FromBt(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z
 
 btDiscreteDynamicsWorld& BulletWorld(PhysicsWorld& world);
 
+// The inertia of a body made of several shapes: its mass shared by the children's volumes, each
+// child's inertia turned into the body's frame and moved to its centre (parallel axes), diagonal
+// terms only.
+btVector3 CompoundInertia(const btCompoundShape& shape, float mass);
+
 // The Bullet body of an enabled Rigidbody on an active object (its world transform is the object's
 // world position and rotation; scale lives in the shapes), or nullptr. It stays the same object
 // while the component stays enabled; before it is removed, every joint host hears BodyRemoved.

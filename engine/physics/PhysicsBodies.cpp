@@ -494,6 +494,32 @@ void PhysicsWorld::Impl::RebuildBodyShape(Rigidbody::Body& b) {
     if (b.kinematic) NoteMoved(&rb);
 }
 
+btVector3 CompoundInertia(const btCompoundShape& c, float mass) {
+    auto volume = [&](int i) {
+        btVector3 lo, hi;
+        c.getChildShape(i)->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 e = hi - lo;
+        return std::max(e.x() * e.y() * e.z(), 1e-9f);
+    };
+    float total = 0;
+    for (int i = 0; i < c.getNumChildShapes(); ++i) total += volume(i);
+    btVector3 inertia(0, 0, 0);
+    for (int i = 0; i < c.getNumChildShapes(); ++i) {
+        float m = mass * volume(i) / total;
+        btVector3 own;
+        c.getChildShape(i)->calculateLocalInertia(m, own);
+        const btMatrix3x3& rot = c.getChildTransform(i).getBasis();
+        btVector3 d = c.getChildTransform(i).getOrigin();
+        for (int k = 0; k < 3; ++k) {
+            float turned = 0;
+            for (int j = 0; j < 3; ++j) turned += rot[k][j] * rot[k][j] * own[j];
+            inertia[k] += turned + m * (d.length2() - d[k] * d[k]);
+        }
+    }
+    for (int k = 0; k < 3; ++k) inertia[k] = std::max(inertia[k], 1e-6f * mass);
+    return inertia;
+}
+
 namespace {
 
 btVector3 InertiaOf(const Rigidbody::Body& b, float mass) {
@@ -504,35 +530,7 @@ btVector3 InertiaOf(const Rigidbody::Body& b, float mass) {
         shape->calculateLocalInertia(mass, inertia);
         return inertia;
     }
-    // Mass shared by volume; each child's inertia turned into the body's frame and moved to its
-    // centre (parallel axes), diagonal terms only.
-    const btCompoundShape& c = *b.compound;
-    float total = 0;
-    for (int i = 0; i < c.getNumChildShapes(); ++i) {
-        btVector3 lo, hi;
-        c.getChildShape(i)->getAabb(btTransform::getIdentity(), lo, hi);
-        btVector3 e = hi - lo;
-        total += std::max(e.x() * e.y() * e.z(), 1e-9f);
-    }
-    inertia.setZero();
-    for (int i = 0; i < c.getNumChildShapes(); ++i) {
-        btVector3 lo, hi;
-        c.getChildShape(i)->getAabb(btTransform::getIdentity(), lo, hi);
-        btVector3 e = hi - lo;
-        float m = mass * std::max(e.x() * e.y() * e.z(), 1e-9f) / total;
-        btVector3 own;
-        c.getChildShape(i)->calculateLocalInertia(m, own);
-        const btTransform& t = c.getChildTransform(i);
-        const btMatrix3x3& rot = t.getBasis();
-        btVector3 d = t.getOrigin();
-        for (int k = 0; k < 3; ++k) {
-            float turned = 0;
-            for (int j = 0; j < 3; ++j) turned += rot[k][j] * rot[k][j] * own[j];
-            inertia[k] += turned + m * (d.length2() - d[k] * d[k]);
-        }
-    }
-    for (int k = 0; k < 3; ++k) inertia[k] = std::max(inertia[k], 1e-6f * mass);
-    return inertia;
+    return CompoundInertia(*b.compound, mass);
 }
 
 }  // namespace
